@@ -1,0 +1,63 @@
+// Message boxes, the file-save dialog, modal runs and help requests, over
+// QMessageBox, QFileDialog and QDialog. One seam (TDialogSeam) lets a test
+// answer every box and dialog and see what was shown; without it the real
+// Qt dialogs run.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QDialog;
+
+enum class TMsgKind { Error, Information, Warning, Question };
+
+// Modal results, as the platform numbers them.
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+
+// "Error", "Information", "Warning" and "Message".
+QString MessageTitle(TMsgKind kind);
+
+// Shows a box of the kind with its title and the text. Error, information
+// and warning boxes have an OK button and give mrOk; a question box has Yes
+// and No and gives mrYes or mrNo.
+int ShowMessage(TMsgKind kind, const QString &text);
+
+// The standard save-file dialog. Filter is the platform's form:
+// "description|mask|description|mask|..."; FilterIndex counts from 1.
+struct TSaveDialogRequest {
+    QString Filter;
+    int FilterIndex = 1;
+    QString FileName;
+};
+struct TSaveDialogAnswer {
+    bool Confirmed = false;
+    QString FileName;
+    int FilterIndex = 1;
+};
+TSaveDialogAnswer RunSaveDialog(const TSaveDialogRequest &request);
+
+// Shows the dialog modally and returns its result (QDialog's result code, or
+// the TModalResult the dialog set with done()).
+int ShowModal(QDialog *dialog);
+
+// Asks the help window to show a help panel (its context number).
+void ShowHelpPanel(int context);
+// The program's help window registers itself here.
+void SetHelpHandler(std::function<void(int context)> handler);
+
+class TDialogSeam {
+public:
+    virtual ~TDialogSeam() = default;
+    // Answers a message box; returns mrOk, mrYes or mrNo.
+    virtual int MessageBox(TMsgKind kind, const QString &title, const QString &text) = 0;
+    virtual TSaveDialogAnswer SaveDialog(const TSaveDialogRequest &request);
+    // Called with the dialog already shown (not yet modal-run); drives it with
+    // clicks and keys and ends it (done(), accept(), reject() or close()). A
+    // dialog still open afterwards is rejected.
+    virtual void Modal(QDialog *dialog);
+    virtual void HelpRequested(int context);
+};
+
+// Installs the seam (nullptr: the real dialogs again). Not owned.
+void SetDialogSeam(TDialogSeam *seam);
+TDialogSeam *DialogSeam();

@@ -1,0 +1,38 @@
+// A dialog seam for tests: records every message box, answers each from a
+// queue of answers (mrOk when the queue is empty), and hands modal dialogs
+// and save dialogs to handlers the test sets. Installed for its lifetime.
+#pragma once
+
+#include "Dialogs.h"
+
+#include <QString>
+#include <deque>
+#include <functional>
+#include <vector>
+
+class DialogRecorder : public TDialogSeam {
+public:
+    struct Box {
+        TMsgKind Kind;
+        QString Title;
+        QString Text;
+    };
+
+    DialogRecorder();
+    ~DialogRecorder() override;
+
+    int MessageBox(TMsgKind kind, const QString &title, const QString &text) override;
+    TSaveDialogAnswer SaveDialog(const TSaveDialogRequest &request) override;
+    void Modal(QDialog *dialog) override;
+    void HelpRequested(int context) override;
+
+    std::vector<Box> Boxes;
+    std::deque<int> Answers;
+    std::vector<TSaveDialogRequest> SaveRequests;
+    std::function<TSaveDialogAnswer(const TSaveDialogRequest &)> OnSaveDialog;
+    std::function<void(QDialog *)> OnModal;
+    std::vector<int> HelpContexts;
+
+private:
+    TDialogSeam *m_previous;
+};
