@@ -61,3 +61,43 @@ TEST(FileSearch, MatchesWithoutRegardToCaseAndSkipsHiddenEntries)
     EXPECT_TRUE(MatchesPattern("plugin.SO", "*.so"));
     EXPECT_FALSE(MatchesPattern("plugin.so.1", "*.so"));
 }
+
+#include "StringLists.h"
+
+TEST(StringList, ChangeEventFollowsEveryChangeOutsideAnUpdate)
+{
+    TStringList list;
+    int changes = 0;
+    list.OnChange = [&](TObject *) { ++changes; };
+    list.AddObject("a", 7);
+    list.Add("b");
+    EXPECT_EQ(changes, 2);
+    list.BeginUpdate();
+    list.Clear();
+    list.Add("x");
+    list.Add("y");
+    EXPECT_EQ(changes, 2);
+    list.EndUpdate();
+    EXPECT_EQ(changes, 3);
+    list.Move(0, 1);
+    EXPECT_EQ(list.Strings(0), "y");
+    EXPECT_EQ(changes, 4);
+}
+
+TEST(StringList, MoveCarriesTheObjectAndTextRoundTrips)
+{
+    TStringList list;
+    list.AddObject("a", 10);
+    list.AddObject("b", 11);
+    list.AddObject("c", 12);
+    list.Move(0, 2);
+    EXPECT_EQ(list.ToQStringList(), QStringList({"b", "c", "a"}));
+    EXPECT_EQ(list.Objects(2), 10);
+    EXPECT_EQ(list.Text(), "b\r\nc\r\na\r\n");
+    TStringList other;
+    other.SetText("one\r\ntwo\nthree\r\n");
+    EXPECT_EQ(other.ToQStringList(), QStringList({"one", "two", "three"}));
+    other.SetText("");
+    EXPECT_EQ(other.Count(), 0);
+    EXPECT_THROW(other.Strings(0), std::out_of_range);
+}
