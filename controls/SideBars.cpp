@@ -293,6 +293,9 @@ void TSideBar::Redraw(TCanvas &canvas, const TRect &update)
         m_canvas = nullptr;
         return;
     }
+    // the window's erase: pixels the outlines leave (the wide pen of a
+    // slanted edge covers its columns only in part) show Color
+    canvas.FillRect(update, Color());
     drawPage(canvas, update);
 
     TRect r = ClientRect();

@@ -1,0 +1,34 @@
+// Shows the test window with the four controls and saves a picture of it,
+// and optionally an enlarged part of it:
+//   controls_shot OUTPUT.png [PART.png X Y WIDTH HEIGHT SCALE]
+#include "Application.h"
+#include "ControlsWindow.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPixmap>
+#include <cstdlib>
+#include <QTimer>
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    QApplication::setFont(QFont("DejaVu Sans", 9));
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/controls.png");
+    TControlsWindow window;
+    window.show();
+    window.AnimateBox->SetRunning(true);
+    for (int i = 0; i < 2; ++i)
+        window.AnimateBox->Tick();
+    QTimer::singleShot(300, [&] {
+        const QImage shot = window.grab().toImage();
+        shot.save(out);
+        if (argc > 7) {
+            const int x = atoi(argv[3]), y = atoi(argv[4]), w = atoi(argv[5]), h = atoi(argv[6]);
+            const int scale = atoi(argv[7]);
+            shot.copy(x, y, w, h).scaled(w * scale, h * scale).save(QString::fromLocal8Bit(argv[2]));
+        }
+        app.quit();
+    });
+    return app.exec();
+}
