@@ -21,6 +21,8 @@ void TToolbar::SetSize(int size)
         setFixedWidth(size);
     else
         setFixedHeight(size);
+    // a hidden bar gets its resize event only when shown
+    ArrangeAligned(this);
 }
 
 void TToolbar::Redraw(TCanvas &canvas, const TRect &)

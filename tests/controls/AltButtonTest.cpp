@@ -4,12 +4,14 @@
 #include "AltButtons.h"
 #include "Artwork.h"
 #include "Commands.h"
+#include "ControlsWindow.h"
 #include "Icons.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 #include <map>
 #include <vector>
@@ -233,6 +235,41 @@ TEST_F(SpeedButtonTest, FlatFrameFollowsThePointerAndThePress)
     b->SetGroupIndex(2);
     b->SetDown(true);
     check("3-D down", {S, H, D, H}, 3, 1);
+}
+
+TEST_F(SpeedButtonTest, HintShowsAsToolTip)
+{
+    connectBtn->SetHint("Connect");
+    QHelpEvent help(QEvent::ToolTip, QPoint(12, 12), connectBtn->mapToGlobal(QPoint(12, 12)));
+    QApplication::sendEvent(connectBtn, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "Connect");
+    QToolTip::hideText();
+}
+
+// In the test window the buttons sit in the tool bar; their commands pass
+// the tool bar and reach the window.
+TEST(ToolBarCommands, ReachTheWindowThatHoldsTheToolBar)
+{
+    TControlsWindow window;
+    window.show();
+    QCoreApplication::processEvents();
+    for (int i : {0, 3, 8})
+        QTest::mouseClick(window.Buttons[size_t(i)], Qt::LeftButton, {}, QPoint(12, 12));
+    QTest::mouseClick(window.Buttons[2], Qt::LeftButton, {}, QPoint(12, 12));   // disabled
+    EXPECT_EQ(window.Commands, (std::vector<int>{cmTestBase, cmTestBase + 3, cmTestBase + 8}));
+    EXPECT_TRUE(window.Buttons[0]->Down());
+    EXPECT_FALSE(window.Buttons[1]->Down());
+    // without a window that takes commands the click still raises OnClick
+    QWidget plainHost;
+    auto *b = new TAltSpeedButton(&plainHost);
+    int clicks = 0;
+    b->OnClick = [&](TObject *) { ++clicks; };
+    plainHost.show();
+    QCoreApplication::processEvents();
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(SendCommand(b, 1));
 }
 
 class AltBtnTest : public ::testing::Test {

@@ -375,6 +375,24 @@ TEST_F(SideBarTest, HeaderGeometryFollowsTheFontHeight)
     }
 }
 
+TEST_F(SideBarTest, FontChangeRaisesOnFontChangeAndRedoesTheLayout)
+{
+    addTabs({"a", "b"});
+    int fontChanges = 0;
+    bar.OnFontChange = [&](TObject *sender) {
+        EXPECT_EQ(sender, &bar);
+        ++fontChanges;
+    };
+    const int before = bar.OpenHeight();
+    QFont big("DejaVu Sans");
+    big.setPixelSize(30);
+    bar.setFont(big);
+    EXPECT_EQ(fontChanges, 1);
+    EXPECT_EQ(bar.OpenHeight(), bar.height() - bar.NeededHeight() + bar.MinOpenTabHeight());
+    EXPECT_LT(bar.OpenHeight(), before);
+    EXPECT_EQ(bar.UpdateCount(), 0);
+}
+
 TEST_F(SideBarTest, RepaintPagePaintsOnlyThePage)
 {
     addTabs({"a", "b"});
