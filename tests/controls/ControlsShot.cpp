@@ -1,6 +1,7 @@
 // Shows the test window with the four controls and saves a picture of it,
 // and optionally an enlarged part of it:
-//   controls_shot OUTPUT.png [PART.png X Y WIDTH HEIGHT SCALE]
+//   controls_shot OUTPUT.png [PART.png X Y WIDTH HEIGHT SCALE] [--collapsed]
+// --collapsed folds the tool bar away first.
 #include "Application.h"
 #include "ControlsWindow.h"
 
@@ -17,6 +18,9 @@ int main(int argc, char **argv)
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/controls.png");
     TControlsWindow window;
     window.show();
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "--collapsed")
+            window.HideBar->SetExpanded(false);
     window.AnimateBox->SetRunning(true);
     for (int i = 0; i < 2; ++i)
         window.AnimateBox->Tick();

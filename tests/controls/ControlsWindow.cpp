@@ -1,5 +1,6 @@
 #include "ControlsWindow.h"
 
+#include "Aligns.h"
 #include "Artwork.h"
 #include "Bitmaps.h"
 
@@ -38,6 +39,7 @@ TControlsWindow::TControlsWindow()
 
     Bevel = new TBevel(ToolbarTop, bsBottomLine);
     Bevel->SetBounds(0, 0, 560, 2);
+    SetAlign(Bevel, alBottom);
 
     AnimateBox = new TAnimateBox(ToolbarTop);
     AnimateBox->SetBounds(560 - 34, 1, 32, 32);
