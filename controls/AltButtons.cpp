@@ -34,15 +34,8 @@ TIcon &TAltBtn::Glyph()
 
 void TAltBtn::SetGlyph(const TIcon *icon)
 {
-    if (icon && icon == m_glyph.get())
+    if (!AssignGraphic(m_glyph, icon))
         return;
-    if (icon) {
-        auto copy = std::make_unique<TIcon>();
-        copy->Assign(*icon);
-        m_glyph = std::move(copy);
-    } else {
-        m_glyph.reset();
-    }
     CalcLayout();
     Invalidate();
 }

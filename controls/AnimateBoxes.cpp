@@ -30,16 +30,8 @@ TBitmap &TAnimateBox::Bitmap()
 
 void TAnimateBox::SetBitmap(const TBitmap *bitmap)
 {
-    if (bitmap && bitmap == m_bitmap.get())
-        return;
-    if (bitmap) {
-        auto copy = std::make_unique<TBitmap>();
-        copy->Assign(*bitmap);
-        m_bitmap = std::move(copy);
-    } else {
-        m_bitmap.reset();
-    }
-    Invalidate();
+    if (AssignGraphic(m_bitmap, bitmap))
+        Invalidate();
 }
 
 void TAnimateBox::SetFrameSize(TFrameSize size)

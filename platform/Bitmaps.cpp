@@ -21,42 +21,21 @@ QByteArray encodeBitmap(const QImage &image)
 
 } // namespace
 
-void TBitmap::SetImage(const QImage &image)
+TBitmap::TBitmap()
 {
-    m_image = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB32);
-    m_stored = encodeBitmap(m_image);
+    setContents(QImage(), encodeBitmap(QImage()));
 }
 
-void TBitmap::Assign(const TBitmap &other)
+void TBitmap::SetImage(const QImage &image)
 {
-    m_image = other.m_image;
-    m_stored = other.m_stored;
+    const QImage img = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB32);
+    setContents(img, encodeBitmap(img));
 }
 
 void TBitmap::LoadFromData(const QByteArray &data)
 {
     const Os2BitmapHeader h = ReadOs2Header(data, 0, "BM");
-    m_image = DecodeOs2Image(data, h);
-    m_stored = data;
-}
-
-QByteArray TBitmap::SaveToData() const
-{
-    return m_stored.isEmpty() ? encodeBitmap(m_image) : m_stored;
-}
-
-bool TBitmap::ReadBlock(const QString &Name, const QByteArray &Data)
-{
-    if (Name != BlockName)
-        return TStoredBlocks::ReadBlock(Name, Data);
-    LoadFromData(Data);
-    return true;
-}
-
-bool TBitmap::WriteBlocks(TBlockWriter &Writer)
-{
-    Writer.WriteBlock(BlockName, SaveToData());
-    return true;
+    setContents(DecodeOs2Image(data, h), data);
 }
 
 void TBitmap::StretchDraw(TCanvas &canvas, const TRect &source, const TRect &dest) const
@@ -67,7 +46,7 @@ void TBitmap::StretchDraw(TCanvas &canvas, const TRect &source, const TRect &des
     if (inside.isEmpty())
         return;
     if (inside == source) {
-        canvas.StretchDraw(m_image, source, dest);
+        canvas.StretchDraw(Image(), source, dest);
         return;
     }
     // the part within the bitmap goes to the matching part of dest
@@ -77,5 +56,5 @@ void TBitmap::StretchDraw(TCanvas &canvas, const TRect &source, const TRect &des
                      dest.Bottom + int((inside.Bottom - source.Bottom) * sy),
                      dest.Left + int((inside.Right + 1 - source.Left) * sx) - 1,
                      dest.Bottom + int((inside.Top + 1 - source.Bottom) * sy) - 1};
-    canvas.StretchDraw(m_image, inside, part);
+    canvas.StretchDraw(Image(), inside, part);
 }

@@ -1,45 +1,23 @@
-// TBitmap: a picture with its stored form, an OS/2 bitmap file (the 14-byte
-// "BM" file header, the 64-byte info header, the rows bottom up). A bitmap
-// read from its stored form writes exactly those bytes again; one set from
-// an image writes 24 bits per pixel. It can draw itself, or a part of itself
-// stretched, on a canvas.
+// TBitmap: a picture whose stored form is an OS/2 bitmap file (the 14-byte
+// "BM" file header, the 64-byte info header, the rows bottom up); one set
+// from an image is written with 24 bits per pixel. It draws a part of
+// itself stretched on a canvas.
 #pragma once
 
-#include "Events.h"
 #include "Geometry.h"
-#include "StoredBlocks.h"
-
-#include <QByteArray>
-#include <QImage>
+#include "Graphics.h"
 
 class TCanvas;
 
-class TBitmap : public TObject, public TStoredBlocks {
+class TBitmap : public TGraphic {
 public:
-    static inline const QString BlockName = QStringLiteral("rnBitmap");
-
-    bool Empty() const { return m_image.isNull(); }
-    int Width() const { return m_image.width(); }
-    int Height() const { return m_image.height(); }
-    const QImage &Image() const { return m_image; }
-    void SetImage(const QImage &image);
-    void Assign(const TBitmap &other);
-
-    // The stored form. LoadFromData throws Exception on damaged data and
-    // then keeps the picture it had.
-    void LoadFromData(const QByteArray &data);
-    QByteArray SaveToData() const;
-
-    // Block "rnBitmap".
-    bool ReadBlock(const QString &Name, const QByteArray &Data) override;
-    bool WriteBlocks(TBlockWriter &Writer) override;
+    TBitmap();
+    void SetImage(const QImage &image) override;
+    void LoadFromData(const QByteArray &data) override;
+    void Assign(const TBitmap &other) { setContents(other.Image(), other.SaveToData()); }
 
     // The source rectangle, rows counted from the bottom of the bitmap, drawn
     // stretched into dest. Parts of the source outside the bitmap draw
     // nothing.
     void StretchDraw(TCanvas &canvas, const TRect &source, const TRect &dest) const;
-
-private:
-    QImage m_image;
-    QByteArray m_stored;
 };

@@ -64,14 +64,8 @@ QByteArray encodeIcon(const QImage &img)
 
 void TIcon::SetImage(const QImage &image)
 {
-    m_image = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32);
-    m_stored = m_image.isNull() ? QByteArray() : encodeIcon(m_image);
-}
-
-void TIcon::Assign(const TIcon &other)
-{
-    m_image = other.m_image;
-    m_stored = other.m_stored;
+    const QImage img = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32);
+    setContents(img, img.isNull() ? QByteArray() : encodeIcon(img));
 }
 
 void TIcon::LoadFromData(const QByteArray &data)
@@ -93,32 +87,12 @@ void TIcon::LoadFromData(const QByteArray &data)
                     img.setPixel(x, h - 1 - y, qRgba(0, 0, 0, 0));
             }
     }
-    m_image = img;
-    m_stored = data;
-}
-
-QByteArray TIcon::SaveToData() const
-{
-    return m_stored;
-}
-
-bool TIcon::ReadBlock(const QString &Name, const QByteArray &Data)
-{
-    if (Name != BlockName)
-        return TStoredBlocks::ReadBlock(Name, Data);
-    LoadFromData(Data);
-    return true;
-}
-
-bool TIcon::WriteBlocks(TBlockWriter &Writer)
-{
-    Writer.WriteBlock(BlockName, SaveToData());
-    return true;
+    setContents(img, data);
 }
 
 void TIcon::Draw(TCanvas &canvas, int x, int y) const
 {
-    canvas.Draw(x, y, m_image);
+    canvas.Draw(x, y, Image());
 }
 
 void TIcon::DrawGreyed(TCanvas &canvas, const TRect &r, TColor color) const
@@ -126,7 +100,7 @@ void TIcon::DrawGreyed(TCanvas &canvas, const TRect &r, TColor color) const
     if (Empty() || r.Right <= r.Left || r.Top <= r.Bottom)
         return;
     const TRect dest{r.Left, r.Bottom, r.Right - 1, r.Top - 1};
-    canvas.StretchDraw(m_image, TRect{0, 0, Width() - 1, Height() - 1}, dest);
+    canvas.StretchDraw(Image(), TRect{0, 0, Width() - 1, Height() - 1}, dest);
     const TColor pen = canvas.PenColor();
     const TPenStyle style = canvas.PenStyle();
     const int width = canvas.PenWidth();
