@@ -414,8 +414,13 @@ void TAltSpeedButton::MouseUp(int button, Qt::KeyboardModifiers shift, int x, in
         return;
     }
     m_tracking = false;
-    if (!ClientRect().contains(x, y))
+    if (!ClientRect().contains(x, y)) {
+        // the look follows the real state again (a press ended by Esc leaves
+        // no move outside that would have shown the button up)
+        m_look = DownState && !m_allowAllUp ? 2 : 0;
+        PaintNow();
         return;
+    }
     if (DownState) {
         if (m_allowAllUp) {
             m_look = 0;

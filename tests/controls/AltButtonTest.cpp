@@ -156,6 +156,13 @@ TEST_F(SpeedButtonTest, ReleaseOutsideEndsThePressWithoutChangeOrCommand)
     EXPECT_FALSE(connectBtn->Down());
     EXPECT_TRUE(disconnectBtn->Down());
     EXPECT_TRUE(host.commands.empty());
+    // the look of the ended press does not stick
+    connectBtn->SetAllowAllUp(true);
+    QTest::mousePress(connectBtn, Qt::LeftButton, {}, QPoint(12, 12));
+    QTest::mouseMove(connectBtn, QPoint(40, 12));
+    QTest::mouseRelease(connectBtn, Qt::LeftButton, {}, QPoint(40, 12));
+    connectBtn->SetDown(true);
+    EXPECT_TRUE(connectBtn->Down());
 }
 
 TEST_F(SpeedButtonTest, ButtonWithoutGroupSendsItsCommandOnEveryClickAndOnClickAfterIt)
@@ -235,6 +242,25 @@ TEST_F(SpeedButtonTest, FlatFrameFollowsThePointerAndThePress)
     b->SetGroupIndex(2);
     b->SetDown(true);
     check("3-D down", {S, H, D, H}, 3, 1);
+}
+
+// Space presses the button and its release lets it go inside, Esc outside;
+// the keys go no further, so no click report follows.
+TEST_F(SpeedButtonTest, SpaceAndEscapeRunThePressAndTheRelease)
+{
+    QTest::keyPress(connectBtn, Qt::Key_Space);
+    EXPECT_TRUE(connectBtn->Down());   // shown down
+    QTest::keyPress(connectBtn, Qt::Key_Escape);
+    QTest::keyRelease(connectBtn, Qt::Key_Escape);
+    EXPECT_FALSE(connectBtn->Down());
+    EXPECT_TRUE(disconnectBtn->Down());
+    QTest::keyRelease(connectBtn, Qt::Key_Space);   // no press pending any more
+    EXPECT_FALSE(connectBtn->Down());
+
+    QTest::keyClick(connectBtn, Qt::Key_Space);
+    EXPECT_TRUE(connectBtn->Down());
+    EXPECT_FALSE(disconnectBtn->Down());
+    EXPECT_TRUE(host.commands.empty());
 }
 
 TEST_F(SpeedButtonTest, HintShowsAsToolTip)
