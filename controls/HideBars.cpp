@@ -4,6 +4,8 @@
 #include "Bevels.h"
 #include "Toolbars.h"
 
+#include <algorithm>
+
 THideBar::THideBar(QWidget *parent) : TControl(parent)
 {
     SetParentColor(true);
@@ -124,19 +126,20 @@ void THideBar::Redraw(TCanvas &canvas, const TRect &)
         canvas.FillRect(TRect{x, y + 1, x, y + 1}, clWhite);
     };
     const bool tall = topStrip() ? !m_expanded : m_expanded;
+    const int apex = std::max(0, (m_size - 5) / 2);   // a Size below 5 keeps the apex on R
     if (tall) {
         for (int i = 0; i <= (h - m_size / 2 - 5) / 3; ++i)
             for (int j = 0; j <= w / 3; ++j)
                 dot(r.Left + 3 * j, r.Bottom + 3 * i);
         const TPoint arrow[] = {{r.Left, r.Top}, {r.Right, r.Top},
-                                {r.Left + (m_size - 5) / 2, r.Top - m_size / 2}};
+                                {r.Left + apex, r.Top - m_size / 2}};
         canvas.FillPolygon(arrow, 3, clGray);
     } else {
         for (int i = 0; i <= h / 3; ++i)
             for (int j = 0; j <= (w - m_size / 2 - 5) / 3; ++j)
                 dot(r.Left + 3 * j + m_size - 5, r.Bottom + 3 * i);
         const TPoint arrow[] = {{r.Left, r.Top}, {r.Left, r.Bottom},
-                                {r.Left + m_size / 2, r.Bottom + (m_size - 5) / 2}};
+                                {r.Left + m_size / 2, r.Bottom + apex}};
         canvas.FillPolygon(arrow, 3, clGray);
     }
 }
