@@ -1,9 +1,11 @@
 // Shows the test window with the four controls and saves a picture of it,
 // and optionally an enlarged part of it:
 //   controls_shot OUTPUT.png [PART.png X Y WIDTH HEIGHT SCALE] [--collapsed]
-// --collapsed folds the tool bar away first.
+// --collapsed folds the tool bar away first; --scrolled makes the side bar
+// too short for its tabs and scrolls it by 20 pixels.
 #include "Application.h"
 #include "ControlsWindow.h"
+#include "ScrollBars.h"
 
 #include <QFont>
 #include <QImage>
@@ -21,6 +23,10 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         if (QByteArray(argv[i]) == "--collapsed")
             window.HideBar->SetExpanded(false);
+        else if (QByteArray(argv[i]) == "--scrolled") {
+            window.GroupsSideBar->SetBounds(4, 4, 220, 200);
+            window.GroupsSideBar->ScrollBar().SetPosition(20);
+        }
     window.AnimateBox->SetRunning(true);
     for (int i = 0; i < 2; ++i)
         window.AnimateBox->Tick();
