@@ -215,10 +215,12 @@ TEST_F(SpeedButtonTest, FlatFrameFollowsThePointerAndThePress)
         EXPECT_EQ(px(img, 12, 1), ring.innerBottomRight);
         EXPECT_EQ(px(img, glyphX, std::max(glyphY, 2)), icon);
         EXPECT_EQ(px(img, std::min(glyphX + 19, 21), glyphY + 19), icon);
-        if (glyphX > 2)
+        if (glyphX > 2) {
             EXPECT_EQ(px(img, 2, 10), face);    // the column left of a moved icon
-        if (glyphY + 19 < 21)
+        }
+        if (glyphY + 19 < 21) {
             EXPECT_EQ(px(img, 10, 21), face);   // and the row above it
+        }
     };
     EXPECT_EQ(b->GlyphX, 2);
     EXPECT_EQ(b->GlyphY, 2);
