@@ -560,17 +560,11 @@ std::int32_t Connection::groupSpeed(std::int32_t group) const
     return totals_[group].speed;
 }
 
-void Connection::groupSent(std::int32_t group, PlmCounter64 *sent) const
+void Connection::groupCounters(std::int32_t group, PlmCounter64 *sent, PlmCounter64 *received) const
 {
     std::lock_guard lock(dataMutex_);
     bool known = group >= 0 && static_cast<std::size_t>(group) < totals_.size();
     copyCounter(known ? totals_[group].sent : 0, sent);
-}
-
-void Connection::groupReceived(std::int32_t group, PlmCounter64 *received) const
-{
-    std::lock_guard lock(dataMutex_);
-    bool known = group >= 0 && static_cast<std::size_t>(group) < totals_.size();
     copyCounter(known ? totals_[group].received : 0, received);
 }
 

@@ -44,8 +44,9 @@ public:
     const char *course(std::int32_t group, std::int32_t course, PlmCounter64 *sent,
                        PlmCounter64 *received, std::int32_t *sendSpeed, std::int32_t *receiveSpeed);
     std::int32_t groupSpeed(std::int32_t group) const;
-    void groupSent(std::int32_t group, PlmCounter64 *sent) const;
-    void groupReceived(std::int32_t group, PlmCounter64 *received) const;
+    // Writes the group's totals to the counters that are not nil (0 for an
+    // unknown group).
+    void groupCounters(std::int32_t group, PlmCounter64 *sent, PlmCounter64 *received) const;
     std::int32_t graphSetup(const PlmRect *rect, std::int32_t scaleSeconds, PlmPoint *points);
     std::int32_t courseGraph(std::int32_t group, std::int32_t course, std::int32_t kind,
                              const PlmRect *rect, PlmPoint *points) const;
