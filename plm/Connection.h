@@ -6,7 +6,7 @@
 // Two threads may use it at once: one inside receive(), busy() or
 // connect(), the other in send(), disconnect(), state() and the reads.
 // Only receive() and connect() change the reply data, under dataMutex_;
-// the reads take the same lock. disconnect() never closes a socket that
+// the reads take the same lock (dataMutex_ before linkMutex_ when both). disconnect() never closes a socket that
 // another thread is waiting on: it shuts it down, and the descriptor is
 // closed when the last user lets go of its session.
 #pragma once
@@ -61,6 +61,7 @@ private:
     struct Session;
 
     std::shared_ptr<Session> currentSession() const;
+    bool isCurrent(const std::shared_ptr<Session> &session) const;
     // Marks the session broken (when it is still the current one) and
     // passes the code on.
     std::int32_t fail(const std::shared_ptr<Session> &session, std::int32_t code);
