@@ -158,7 +158,7 @@ void formatTime(bool have, std::uint64_t seconds, char *out)
 } // namespace
 
 struct Connection::Session {
-    explicit Session() : start(Clock::now()) {}
+    Session() : start(Clock::now()) {}
     ~Session()
     {
         if (fd >= 0)
