@@ -387,6 +387,12 @@ std::int32_t Connection::send(const char *request)
         return PLM_E_RECEIVE;
     ++session->sending;
     std::lock_guard lock(session->sendMutex);
+    // After a failed send the stream may hold part of a frame: nothing more
+    // goes out on it.
+    if (std::int32_t e = session->pendingError.load()) {
+        --session->sending;
+        return e;
+    }
     Clock::time_point now = Clock::now();
     {
         std::lock_guard requests(session->requestsMutex);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -417,5 +418,39 @@ TEST(PlmBuffers, RulesTextNeverPassesItsBuffer)
     EXPECT_EQ(std::strlen(text.data()), longest.size());
     EXPECT_EQ(std::string(text.data()), longest);
     EXPECT_EQ(std::string(text.data() + PLM_RULES_TEXT_SIZE, 16), std::string(16, 'x'));
+    PlmDestroy(h);
+}
+
+TEST(PlmFailures, SendThatCannotBeWrittenShowsSendingThenTimesOut)
+{
+    // A peer that welcomes and then reads nothing: the socket buffers fill
+    // up and a send waits, showing state 21, until the reply timeout.
+    ScopedEnv reply("PLM_REPLY_TIMEOUT_MS", "300");
+    FakePeer peer([](int fd) {
+        FakePeer::readHello(fd);
+        FakePeer::sendAll(fd, FakePeer::welcome() + FakePeer::groupsFrame());
+    });
+    PlmHandle h = PlmCreate();
+    ASSERT_EQ(PlmConnect(h, "127.0.0.1", peer.port(), 5), 0);
+    std::atomic<bool> sawSending{false}, done{false};
+    std::thread watcher([&] {
+        while (!done) {
+            if (PlmState(h) == PLM_STATE_SENDING && PlmBusy(h) != 0)
+                sawSending = true;
+        }
+    });
+    int32_t result = 0;
+    auto begin = Clock::now();
+    for (int i = 0; i < 1000000 && result == 0 && Clock::now() - begin < std::chrono::seconds(5); ++i)
+        result = PlmSend(h, "STAT");
+    done = true;
+    watcher.join();
+    EXPECT_EQ(result, PLM_E_TIMEOUT);
+    EXPECT_TRUE(sawSending);
+    EXPECT_EQ(PlmSend(h, "STAT"), PLM_E_TIMEOUT) << "nothing more goes out after part of a frame";
+    // The failure is reported by the next receive, once.
+    int32_t kind = 0;
+    EXPECT_EQ(PlmReceive(h, &kind), PLM_E_TIMEOUT);
+    EXPECT_EQ(PlmReceive(h, &kind), 0);
     PlmDestroy(h);
 }
