@@ -456,6 +456,20 @@ void TAltSpeedButton::Click()
     Raise(OnClick, this);
 }
 
+// A button disabled under the pointer (as Refresh by its own command) lets
+// the pointer go: it would never see the move that leaves it.
+void TAltSpeedButton::EnabledChanged()
+{
+    TAltBtn::EnabledChanged();
+    if (!isEnabled()) {
+        m_hot = false;
+        m_tracking = false;
+        if (m_look == 1 || (m_look == 2 && !(DownState && !m_allowAllUp)))
+            m_look = 0;
+        Invalidate();
+    }
+}
+
 bool TAltSpeedButton::modalBlocked() const
 {
     const QWidget *modal = QApplication::activeModalWidget();

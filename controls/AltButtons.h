@@ -105,6 +105,7 @@ protected:
     void MouseMove(Qt::KeyboardModifiers shift, int x, int y) override;
     bool KeyPress(int key, Qt::KeyboardModifiers shift) override;
     bool KeyRelease(int key, Qt::KeyboardModifiers shift) override;
+    void EnabledChanged() override;
 
 private:
     bool modalBlocked() const;

@@ -62,6 +62,24 @@ void TButton::systemPress()
     }
 }
 
+void TButton::EnabledChanged()
+{
+    if (!isEnabled())
+        CaptureMouse(false);
+}
+
+void TButton::changeEvent(QEvent *e)
+{
+    TControl::changeEvent(e);
+    if (e->type() != QEvent::EnabledChange)
+        return;
+    if (!isEnabled() && m_tracking) {
+        m_tracking = m_over = m_spaceTracking = false;
+        Invalidate();
+    }
+    EnabledChanged();
+}
+
 void TButton::mousePressEvent(QMouseEvent *e)
 {
     TControl::mousePressEvent(e);

@@ -47,6 +47,10 @@ protected:
     virtual void CaptionChanged() {}
     // A key released (Qt key code); true when it was used.
     virtual bool KeyRelease(int key, Qt::KeyboardModifiers shift);
+    // The button was enabled or disabled. A disabled button gets no input:
+    // a press it followed ends without a click, and the base version ends
+    // a mouse capture, so that no other control is cut off.
+    virtual void EnabledChanged();
 
     // Qt's side: the control's notifications first, then the system
     // button's own handling.
@@ -56,6 +60,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void keyReleaseEvent(QKeyEvent *e) override;
+    void changeEvent(QEvent *e) override;
 
 private:
     void systemPress();

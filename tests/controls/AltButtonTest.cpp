@@ -265,6 +265,26 @@ TEST_F(SpeedButtonTest, SpaceAndEscapeRunThePressAndTheRelease)
     EXPECT_TRUE(host.commands.empty());
 }
 
+// The refresh timer's command disables Refresh while the pointer rests on
+// it: the button lets the pointer go and shows no hot frame.
+TEST_F(SpeedButtonTest, ButtonDisabledUnderThePointerLetsItGo)
+{
+    TAltSpeedButton *refresh = add(0x900E, 0);
+    QTest::mouseMove(refresh, QPoint(12, 12));
+    ASSERT_TRUE(refresh->MouseCaptured());
+    ASSERT_TRUE(refresh->Hot());
+    refresh->setEnabled(false);
+    EXPECT_FALSE(refresh->MouseCaptured());
+    EXPECT_FALSE(refresh->Hot());
+    // and a press it was following ends without a click
+    QTest::mousePress(connectBtn, Qt::LeftButton, {}, QPoint(12, 12));
+    connectBtn->setEnabled(false);
+    connectBtn->setEnabled(true);
+    QTest::mouseRelease(connectBtn, Qt::LeftButton, {}, QPoint(12, 12));
+    EXPECT_FALSE(connectBtn->Down());
+    EXPECT_TRUE(host.commands.empty());
+}
+
 TEST_F(SpeedButtonTest, HintShowsAsToolTip)
 {
     connectBtn->SetHint("Connect");
