@@ -1,0 +1,181 @@
+// The link end to end: the real protocol library against a plm-server of the
+// test's own on loopback. The test's thread is the window thread and serves
+// the link's hand-offs while it waits.
+#include "ClientThread.h"
+#include "ServerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using Events = std::vector<std::string>;
+
+namespace {
+
+class LinkServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<ServerProcess>(PLM_SERVER_PROGRAM);
+        ASSERT_TRUE(server->running()) << server->output();
+        client = std::make_unique<TClient>();
+        auto log = [this](const char *name) {
+            return [this, name](TObject *sender) {
+                EXPECT_EQ(sender, client.get());
+                events.push_back(name);
+            };
+        };
+        client->OnConnecting = log("Connecting");
+        client->OnDisconnected = log("Disconnected");
+        client->OnTransmitting = log("Transmitting");
+        client->OnStatistics = log("Statistics");
+        client->OnGroups = log("Groups");
+        client->OnRules = log("Rules");
+        client->OnBusy = log("Busy");
+        client->OnDone = log("Done");
+        client->OnError = [this](TObject *, int32_t code) {
+            events.push_back("Error(" + std::to_string(code) + ")");
+        };
+        client->SetServerAddress("127.0.0.1");
+        client->ServerPort = uint16_t(server->port());
+        client->PointCount = 62;
+        client->ScaleSeconds = 3600;
+    }
+    void TearDown() override
+    {
+        if (client)
+            client->Disconnect();
+        client.reset();
+        server.reset();
+    }
+
+    // Serves hand-offs until pred holds; false after the timeout.
+    bool serveUntil(const std::function<bool()> &pred, int timeoutMs = 10000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            CheckSynchronize(5);
+        }
+        return true;
+    }
+    int count(const std::string &name) const
+    {
+        return int(std::count(events.begin(), events.end(), name));
+    }
+    // Events without the transfer notices, which depend on timing.
+    Events withoutTransfers() const
+    {
+        Events e;
+        for (const std::string &name : events)
+            if (name != "Transmitting" && name != "Busy")
+                e.push_back(name);
+        return e;
+    }
+    // Connects and waits for the group list.
+    void connectAndWaitForGroups()
+    {
+        events.clear();
+        client->Connect();
+        ASSERT_TRUE(serveUntil([&] { return count("Groups") == 1 && events.back() == "Done"; }))
+            << testing::PrintToString(events);
+        ASSERT_GE(events.size(), 5u);
+        EXPECT_EQ((Events{events[0], events[1], events[2]}), (Events{"Connecting", "Busy", "Done"}));
+        EXPECT_EQ(withoutTransfers(), (Events{"Connecting", "Done", "Groups", "Done"}));
+        EXPECT_NE(client->ConnectionState(), 0);
+    }
+
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<TClient> client;
+    Events events;
+};
+
+} // namespace
+
+TEST_F(LinkServer, ConnectGroupsStatisticsRulesDisconnectReconnect)
+{
+    connectAndWaitForGroups();
+    const int groups = client->GroupCount();
+    ASSERT_GT(groups, 0);
+    int courses = 0;
+    for (int g = 0; g < groups; ++g) {
+        EXPECT_FALSE(client->GroupName(g).isEmpty()) << g;
+        const int n = client->CourseCount(g);
+        courses += n;
+        for (int c = 0; c < n; ++c) {
+            TCourseRecord rec;
+            client->GetCourse(g, c, rec);
+            EXPECT_FALSE(rec.Name.isEmpty()) << g << "/" << c;
+            EXPECT_EQ(client->CourseName(g, c), rec.Name);
+        }
+        TCourseRecord missing{"stale", {1, 1}, {1, 1}, 1, 1};
+        client->GetCourse(g, n, missing);
+        EXPECT_TRUE(missing.Name.isEmpty());
+        EXPECT_EQ(missing.Sent.Low | missing.Sent.High | missing.Received.Low | missing.Received.High, 0u);
+        EXPECT_EQ(missing.SendSpeed | missing.ReceiveSpeed, 0);
+    }
+    ASSERT_GT(courses, 0);
+
+    // ten statistics replies, one request outstanding at a time
+    events.clear();
+    for (int i = 1; i <= 10; ++i) {
+        client->RequestStatistics();
+        ASSERT_TRUE(serveUntil([&] { return count("Statistics") == i && events.back() == "Done"; }))
+            << "reply " << i << ": " << testing::PrintToString(events);
+    }
+    EXPECT_EQ(count("Error(-4)") + count("Error(-5)"), 0);
+    EXPECT_FALSE(client->PeriodEnd().isEmpty());
+
+    // the rules of the first group's first course: asked again on every rules reply
+    int group = 0;
+    while (client->CourseCount(group) == 0)
+        ++group;
+    TStringList lines;
+    events.clear();
+    bool got = client->GetRules(group, 0, lines);
+    for (int asked = 1; !got && asked < 5; ++asked) {
+        ASSERT_TRUE(client->RetryArmed.load());
+        ASSERT_TRUE(serveUntil([&] { return count("Rules") == asked; })) << testing::PrintToString(events);
+        got = client->GetRules(group, 0, lines);
+    }
+    ASSERT_TRUE(got) << testing::PrintToString(events);
+    EXPECT_GT(lines.Count(), 0);
+    EXPECT_FALSE(client->RetryArmed.load());
+
+    // disconnect: raised at once, in the caller
+    events.clear();
+    client->Disconnect();
+    EXPECT_EQ(events, (Events{"Disconnected"}));
+    EXPECT_EQ(client->ConnectionState(), 0);
+    TStringList none;
+    EXPECT_FALSE(client->GetRules(group, 0, none));
+    client->Disconnect();
+    EXPECT_EQ(events, (Events{"Disconnected"})) << "no second event without a connection";
+
+    connectAndWaitForGroups();
+    EXPECT_EQ(client->GroupCount(), groups);
+    events.clear();
+    client->RequestStatistics();
+    ASSERT_TRUE(serveUntil([&] { return count("Statistics") == 1 && events.back() == "Done"; }));
+}
+
+TEST_F(LinkServer, AConnectToAPortWithoutServerFails)
+{
+    const int port = server->port();
+    server.reset();   // nobody listens there any more
+    client->ServerPort = uint16_t(port);
+    events.clear();
+    client->Connect();
+    ASSERT_TRUE(serveUntil([&] { return count("Done") == 1 && client->LinkState.load() == 0; }));
+    EXPECT_LT(client->LastResult, 0);
+    EXPECT_EQ(client->ConnectionState(), 0);
+    // what follows the connect events depends on whether the library kept a state
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ((Events{events[0], events[1], events[2]}), (Events{"Connecting", "Busy", "Done"}));
+}
