@@ -198,59 +198,44 @@ int32_t TClient::CourseCount(int32_t Group) const
     return count;
 }
 
-const char *TClient::courseName(int32_t Group, int32_t Course, PlmCounter64 &sent,
-                                PlmCounter64 &received, int32_t &sendSpeed,
-                                int32_t &receiveSpeed) const
+TCourseRecord TClient::course(int32_t Group, int32_t Course) const
 {
-    const char *name = m_plm.PlmCourse(LinkHandle, Group, Course, &sent, &received, &sendSpeed,
-                                       &receiveSpeed);
-    if (name == nullptr) {
-        sent = received = PlmCounter64{0, 0};
-        sendSpeed = receiveSpeed = 0;
-    }
-    return name;
+    TCourseRecord rec;
+    GetCourse(Group, Course, rec);
+    return rec;
 }
 
 QString TClient::CourseName(int32_t Group, int32_t Course) const
 {
-    TCourseRecord rec;
-    GetCourse(Group, Course, rec);
-    return rec.Name;
+    return course(Group, Course).Name;
 }
 
 Counter64 TClient::CourseSent(int32_t Group, int32_t Course) const
 {
-    TCourseRecord rec;
-    GetCourse(Group, Course, rec);
-    return rec.Sent;
+    return course(Group, Course).Sent;
 }
 
 Counter64 TClient::CourseReceived(int32_t Group, int32_t Course) const
 {
-    TCourseRecord rec;
-    GetCourse(Group, Course, rec);
-    return rec.Received;
+    return course(Group, Course).Received;
 }
 
 int32_t TClient::CourseSendSpeed(int32_t Group, int32_t Course) const
 {
-    TCourseRecord rec;
-    GetCourse(Group, Course, rec);
-    return rec.SendSpeed;
+    return course(Group, Course).SendSpeed;
 }
 
 int32_t TClient::CourseReceiveSpeed(int32_t Group, int32_t Course) const
 {
-    TCourseRecord rec;
-    GetCourse(Group, Course, rec);
-    return rec.ReceiveSpeed;
+    return course(Group, Course).ReceiveSpeed;
 }
 
 void TClient::GetCourse(int32_t Group, int32_t Course, TCourseRecord &Rec) const
 {
     PlmCounter64 sent{0, 0}, received{0, 0};
     int32_t sendSpeed = 0, receiveSpeed = 0;
-    const char *name = courseName(Group, Course, sent, received, sendSpeed, receiveSpeed);
+    const char *name = m_plm.PlmCourse(LinkHandle, Group, Course, &sent, &received, &sendSpeed,
+                                       &receiveSpeed);
     if (name == nullptr) {
         Rec = TCourseRecord{};
         return;

@@ -145,9 +145,7 @@ private:
     void receiveTurn();
     void idleTurn();
     void raiseInWindowThread(const TNotifyEvent &event);
-    const char *courseName(int32_t Group, int32_t Course, PlmCounter64 &sent,
-                           PlmCounter64 &received, int32_t &sendSpeed,
-                           int32_t &receiveSpeed) const;
+    TCourseRecord course(int32_t Group, int32_t Course) const;
     void period(char *start, char *end) const;
 
     const TPlmLibrary &m_plm;

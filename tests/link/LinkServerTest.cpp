@@ -2,6 +2,7 @@
 // test's own on loopback. The test's thread is the window thread and serves
 // the link's hand-offs while it waits.
 #include "ClientThread.h"
+#include "EventLog.h"
 #include "ServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,6 @@
 #include <string>
 #include <vector>
 
-using Events = std::vector<std::string>;
-
 namespace {
 
 class LinkServer : public ::testing::Test {
@@ -24,23 +23,7 @@ protected:
         server = std::make_unique<ServerProcess>(PLM_SERVER_PROGRAM);
         ASSERT_TRUE(server->running()) << server->output();
         client = std::make_unique<TClient>();
-        auto log = [this](const char *name) {
-            return [this, name](TObject *sender) {
-                EXPECT_EQ(sender, client.get());
-                events.push_back(name);
-            };
-        };
-        client->OnConnecting = log("Connecting");
-        client->OnDisconnected = log("Disconnected");
-        client->OnTransmitting = log("Transmitting");
-        client->OnStatistics = log("Statistics");
-        client->OnGroups = log("Groups");
-        client->OnRules = log("Rules");
-        client->OnBusy = log("Busy");
-        client->OnDone = log("Done");
-        client->OnError = [this](TObject *, int32_t code) {
-            events.push_back("Error(" + std::to_string(code) + ")");
-        };
+        logEvents(*client, events);
         client->SetServerAddress("127.0.0.1");
         client->ServerPort = uint16_t(server->port());
         client->PointCount = 62;

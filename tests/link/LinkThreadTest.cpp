@@ -2,6 +2,7 @@
 // around connects and replies, the delayed request, disconnects and the end
 // of the link.
 #include "ClientThread.h"
+#include "EventLog.h"
 #include "ScriptedPlm.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,6 @@
 #include <thread>
 #include <vector>
 
-using Events = std::vector<std::string>;
-
 namespace {
 
 class LinkThread : public ::testing::Test {
@@ -21,26 +20,7 @@ protected:
     void SetUp() override
     {
         client = std::make_unique<TClient>(ScriptedPlm::table());
-        const std::thread::id windowThread = std::this_thread::get_id();
-        auto log = [this, windowThread](const char *name) {
-            return [this, name, windowThread](TObject *sender) {
-                EXPECT_EQ(sender, client.get());
-                EXPECT_EQ(std::this_thread::get_id(), windowThread);
-                events.push_back(name);
-            };
-        };
-        client->OnConnecting = log("Connecting");
-        client->OnDisconnected = log("Disconnected");
-        client->OnTransmitting = log("Transmitting");
-        client->OnStatistics = log("Statistics");
-        client->OnGroups = log("Groups");
-        client->OnRules = log("Rules");
-        client->OnBusy = log("Busy");
-        client->OnDone = log("Done");
-        client->OnError = [this](TObject *sender, int32_t code) {
-            EXPECT_EQ(sender, client.get());
-            events.push_back("Error(" + std::to_string(code) + ")");
-        };
+        logEvents(*client, events);
         client->SetServerAddress("127.0.0.1");
         client->ServerPort = 5460;
         client->PointCount = 62;
