@@ -57,8 +57,9 @@ int main(int argc, char **argv)
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration_cast<Clock::duration>(
                                  std::chrono::duration<double>(seconds));
+    // hand-offs wake the wait at once; the timeout only bounds the end
     while (Clock::now() < end)
-        CheckSynchronize(50);
+        CheckSynchronize(200);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = cpuSeconds() - cpuStart;
     const bool connected = client.ConnectionState() != 0;

@@ -124,7 +124,8 @@ TEST_F(LinkServer, ConnectGroupsStatisticsRulesDisconnectReconnect)
     bool got = client->GetRules(group, 0, lines);
     for (int asked = 1; !got && asked < 5; ++asked) {
         ASSERT_TRUE(client->RetryArmed.load());
-        ASSERT_TRUE(serveUntil([&] { return count("Rules") == asked; })) << testing::PrintToString(events);
+        ASSERT_TRUE(serveUntil([&] { return count("Rules") == asked && events.back() == "Done"; }))
+            << testing::PrintToString(events);
         got = client->GetRules(group, 0, lines);
     }
     ASSERT_TRUE(got) << testing::PrintToString(events);
@@ -155,10 +156,8 @@ TEST_F(LinkServer, AConnectToAPortWithoutServerFails)
     client->ServerPort = uint16_t(port);
     events.clear();
     client->Connect();
-    ASSERT_TRUE(serveUntil([&] { return count("Done") == 1 && client->LinkState.load() == 0; }));
-    EXPECT_LT(client->LastResult, 0);
+    // the library keeps its state after a failed connect, so the error is reported
+    ASSERT_TRUE(serveUntil([&] { return count("Disconnected") == 1; })) << testing::PrintToString(events);
+    EXPECT_EQ(events, (Events{"Connecting", "Busy", "Done", "Error(-1)", "Disconnected"}));
     EXPECT_EQ(client->ConnectionState(), 0);
-    // what follows the connect events depends on whether the library kept a state
-    ASSERT_GE(events.size(), 3u);
-    EXPECT_EQ((Events{events[0], events[1], events[2]}), (Events{"Connecting", "Busy", "Done"}));
 }
