@@ -54,21 +54,24 @@ TClient::~TClient()
 {
     TerminateAndWait();
     m_plm.PlmDestroy(LinkHandle);
-    delete[] m_connectAddress.exchange(nullptr);
+    delete m_connectRequest.exchange(nullptr);
     if (Client == this)
         Client = nullptr;
 }
 
+std::unique_ptr<TClient::ConnectRequest> TClient::connectRequest() const
+{
+    auto request = std::make_unique<ConnectRequest>();
+    request->address = ServerAddress ? ServerAddress.get() : "";
+    request->port = ServerPort;
+    request->pointCount = PointCount;
+    return request;
+}
+
 void TClient::Connect()
 {
-    std::unique_ptr<char[]> copy;
-    if (ServerAddress) {
-        const std::size_t size = std::strlen(ServerAddress.get()) + 1;
-        copy = std::make_unique<char[]>(size);
-        std::memcpy(copy.get(), ServerAddress.get(), size);
-    }
-    // A copy the link thread has not taken yet is replaced.
-    delete[] m_connectAddress.exchange(copy.release());
+    // A request the link thread has not taken yet is replaced.
+    delete m_connectRequest.exchange(connectRequest().release());
     LinkState.store(1);
 }
 
@@ -119,9 +122,11 @@ void TClient::connectTurn()
     if (m_plm.PlmState(LinkHandle) == 0) {
         raiseInWindowThread(OnConnecting);
         raiseInWindowThread(OnBusy);
-        const std::unique_ptr<char[]> address(m_connectAddress.exchange(nullptr));
-        LastResult = m_plm.PlmConnect(LinkHandle, address ? address.get() : "", ServerPort,
-                                      PointCount);
+        std::unique_ptr<ConnectRequest> request(m_connectRequest.exchange(nullptr));
+        if (!request)   // LinkState was set to 1 without Connect
+            request = connectRequest();
+        LastResult = m_plm.PlmConnect(LinkHandle, request->address.c_str(), request->port,
+                                      request->pointCount);
         raiseInWindowThread(OnDone);
         if (LastResult < 0) {
             ReportError();

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 // The protocol library's entry points. TClient calls the library only through
 // such a table, so the library it talks to can be exchanged (tests run the
@@ -149,9 +150,16 @@ private:
     void period(char *start, char *end) const;
 
     const TPlmLibrary &m_plm;
-    // The address copy that the next connect works on: taken by Connect in
-    // the window thread, handed over to the link thread, which frees it.
-    std::atomic<char *> m_connectAddress{nullptr};
+    // What the next connect works on: copied by Connect in the window
+    // thread and handed over whole to the link thread, which frees it, so a
+    // running connect never sees the address, port or point count change.
+    struct ConnectRequest {
+        std::string address;
+        uint16_t port = 0;
+        int32_t pointCount = 0;
+    };
+    std::unique_ptr<ConnectRequest> connectRequest() const;
+    std::atomic<ConnectRequest *> m_connectRequest{nullptr};
     // Set by the link thread while it sends the delayed request, so that
     // GetRules does not let the library overwrite a text being sent.
     std::atomic<bool> m_sendingRequest{false};

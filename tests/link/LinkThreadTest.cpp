@@ -90,7 +90,7 @@ TEST_F(LinkThread, AGroupListRightAfterAConnectFollowsTheConnectEvents)
         events.clear();
     }
     std::lock_guard l(script.m);
-    EXPECT_EQ(script.connects, (std::vector<std::string>{"127.0.0.1", "127.0.0.1"}));
+    EXPECT_EQ(script.connects, (std::vector<std::string>{"127.0.0.1:5460/62", "127.0.0.1:5460/62"}));
 }
 
 TEST_F(LinkThread, AFailedConnectIsReportedOnlyWhileTheLibraryKeepsAState)
@@ -242,7 +242,7 @@ TEST_F(LinkThread, RequestStatisticsSendsStat)
     EXPECT_EQ(sends(), (std::vector<std::string>{"STAT@0"}));
 }
 
-TEST_F(LinkThread, AConnectWorksOnTheAddressGivenBeforeItWasAskedFor)
+TEST_F(LinkThread, AConnectWorksOnWhatWasGivenBeforeItWasAskedFor)
 {
     {
         std::lock_guard l(script.m);
@@ -264,6 +264,8 @@ TEST_F(LinkThread, AConnectWorksOnTheAddressGivenBeforeItWasAskedFor)
     // the address changes (and the old text is freed) while the connect runs
     client->SetServerAddress("second.example.with.a.longer.name");
     client->SetServerAddress("third");
+    client->ServerPort = 1;
+    client->PointCount = 2;
     {
         std::lock_guard l(script.m);
         script.blockConnect = false;
@@ -271,7 +273,7 @@ TEST_F(LinkThread, AConnectWorksOnTheAddressGivenBeforeItWasAskedFor)
     }
     ASSERT_TRUE(script.settle());
     std::lock_guard l(script.m);
-    EXPECT_EQ(script.connects, (std::vector<std::string>{"first.example"}));
+    EXPECT_EQ(script.connects, (std::vector<std::string>{"first.example:5460/62"}));
 }
 
 TEST(LinkEnd, FreeingTheLinkWhileATurnHandsOffAnEventDoesNotBlock)

@@ -24,7 +24,7 @@ struct ScriptedEntries {
         ++s().destroys;
         return 0;
     }
-    static int32_t Connect(PlmHandle, const char *address, uint16_t, int32_t)
+    static int32_t Connect(PlmHandle, const char *address, uint16_t port, int32_t pointCount)
     {
         std::unique_lock l(s().m);
         s().inConnect = true;
@@ -32,7 +32,9 @@ struct ScriptedEntries {
         s().cv.wait(l, [] { return !s().blockConnect; });
         s().inConnect = false;
         l.unlock();
-        std::string seen = address ? address : "(nil)";   // read only now, after the wait
+        // read only now, after the wait
+        const std::string seen = std::string(address ? address : "(nil)") + ":" + std::to_string(port)
+            + "/" + std::to_string(pointCount);
         l.lock();
         s().connects.push_back(seen);
         if (s().connectResult >= 0 && s().groupsAfterConnect)

@@ -74,7 +74,7 @@ public:
     bool inConnect = false;
     bool inDelayedSend = false;
     bool rulesWhileSending = false;       // PlmRules ran while a request was being sent
-    std::vector<std::string> connects;    // the address each PlmConnect saw, read on return
+    std::vector<std::string> connects;    // "address:port/points" of each PlmConnect, read on return
     std::vector<std::string> sends;       // each request and the turn it went with: "STAT@3"
     int disconnects = 0;
     int destroys = 0;
