@@ -72,7 +72,8 @@ using TClientErrorEvent = std::function<void(TObject *Sender, int32_t Code)>;
 
 class TClient : public TThread {
 public:
-    // Talks to libplm.
+    // Talks to libplm (defined where the program is linked with it). The
+    // thread starts polling at once, before any connection is asked for.
     TClient();
     // Talks to the given library, which must outlive the link.
     explicit TClient(const TPlmLibrary &library);
@@ -81,7 +82,8 @@ public:
     ~TClient() override;
 
     // Asks the link thread for a connection to ServerAddress, ServerPort with
-    // PointCount graph samples; returns at once.
+    // PointCount graph samples, as they are now; returns at once. Nothing
+    // happens while the library reports a connection.
     void Connect();
     void Disconnect();
     void RequestStatistics();
@@ -118,7 +120,7 @@ public:
     PlmHandle LinkHandle = 0;
     // 0 receive loop, 1 a connection is requested, 2 the thread has ended.
     std::atomic<int32_t> LinkState{0};
-    int32_t LastResult = 0;
+    int32_t LastResult = 0;   // link thread's own; OnError passes it on
     int32_t PointCount = 0;
     std::unique_ptr<char[]> PendingRequest;   // 64 characters + NUL
     std::atomic<int32_t> IdleTurns{0};
