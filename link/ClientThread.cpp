@@ -26,7 +26,6 @@ QString libraryName(const char *text) { return CutText(FromUtf8Buffer(text)); }
 
 } // namespace
 
-#ifdef PLM_LIBRARY_LINKED
 const TPlmLibrary &PlmLibrary()
 {
     static const TPlmLibrary library{
@@ -41,7 +40,6 @@ const TPlmLibrary &PlmLibrary()
 }
 
 TClient::TClient() : TClient(PlmLibrary()) {}
-#endif
 
 TClient::TClient(const TPlmLibrary &library) : TThread(true), m_plm(library)
 {

@@ -55,7 +55,7 @@ struct TPlmLibrary {
     decltype(&::PlmRules) PlmRules;
 };
 
-// The real libplm. Defined only where the program is linked with it.
+// The real libplm.
 const TPlmLibrary &PlmLibrary();
 
 // One course as a row of a group table; all zero for a course that does not
@@ -72,8 +72,8 @@ using TClientErrorEvent = std::function<void(TObject *Sender, int32_t Code)>;
 
 class TClient : public TThread {
 public:
-    // Talks to libplm (defined where the program is linked with it). The
-    // thread starts polling at once, before any connection is asked for.
+    // Talks to libplm. The thread starts polling at once, before any
+    // connection is asked for.
     TClient();
     // Talks to the given library, which must outlive the link.
     explicit TClient(const TPlmLibrary &library);
