@@ -14,6 +14,11 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 class LinkServer : public ::testing::Test {
@@ -149,15 +154,24 @@ TEST_F(LinkServer, ConnectGroupsStatisticsRulesDisconnectReconnect)
     ASSERT_TRUE(serveUntil([&] { return count("Statistics") == 1 && events.back() == "Done"; }));
 }
 
-TEST_F(LinkServer, AConnectToAPortWithoutServerFails)
+TEST_F(LinkServer, AConnectToAPortWithoutServerIsReportedAndDisconnected)
 {
-    const int port = server->port();
-    server.reset();   // nobody listens there any more
-    client->ServerPort = uint16_t(port);
+    // a port that is bound but not listening refuses connections, and no
+    // other test can take it meanwhile
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    client->ServerPort = ntohs(address.sin_port);
     events.clear();
     client->Connect();
     // the library keeps its state after a failed connect, so the error is reported
     ASSERT_TRUE(serveUntil([&] { return count("Disconnected") == 1; })) << testing::PrintToString(events);
     EXPECT_EQ(events, (Events{"Connecting", "Busy", "Done", "Error(-1)", "Disconnected"}));
     EXPECT_EQ(client->ConnectionState(), 0);
+    close(fd);
 }
