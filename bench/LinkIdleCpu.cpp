@@ -1,10 +1,12 @@
-// The CPU use of an idle connected link: connects to a server, waits for the
-// group list, then lets the link poll for the given time without requests
-// and prints the process's CPU time as a share of one core. The main thread
-// stands in for the window thread and serves the link's hand-offs.
+// The CPU use of an idle connected link: starts a plm-server of its own on a
+// free loopback port, connects, waits for the group list, then lets the link
+// poll for the given time without requests and prints the process's CPU
+// time as a share of one core. The main thread stands in for the window
+// thread and serves the link's hand-offs.
 //
-//   link_idle_cpu HOST PORT [SECONDS]
+//   link_idle_cpu [SECONDS]
 #include "ClientThread.h"
+#include "ServerProcess.h"
 
 #include <chrono>
 #include <cstdio>
@@ -25,11 +27,12 @@ double cpuSeconds()
 
 int main(int argc, char **argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s HOST PORT [SECONDS]\n", argv[0]);
-        return 2;
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    ServerProcess server;
+    if (!server.running()) {
+        std::fprintf(stderr, "%s did not start\n", serverProgram());
+        return 1;
     }
-    const double seconds = argc > 3 ? std::atof(argv[3]) : 10.0;
 
     TClient client;
     bool groups = false;
@@ -39,8 +42,8 @@ int main(int argc, char **argv)
         ++errors;
         std::fprintf(stderr, "link error %d\n", code);
     };
-    client.SetServerAddress(QString::fromLocal8Bit(argv[1]));
-    client.ServerPort = uint16_t(std::atoi(argv[2]));
+    client.SetServerAddress(QString::fromStdString(server.address()));
+    client.ServerPort = server.port();
     client.PointCount = 62;
     client.Connect();
 
@@ -49,7 +52,7 @@ int main(int argc, char **argv)
     while (!groups && errors == 0 && Clock::now() < connectDeadline)
         CheckSynchronize(50);
     if (!groups) {
-        std::fprintf(stderr, "no group list from %s:%s\n", argv[1], argv[2]);
+        std::fprintf(stderr, "no group list from %s:%u\n", server.address().c_str(), server.port());
         return 1;
     }
 

@@ -25,12 +25,12 @@ class LinkServer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        server = std::make_unique<ServerProcess>(PLM_SERVER_PROGRAM);
-        ASSERT_TRUE(server->running()) << server->output();
+        server = std::make_unique<ServerProcess>();
+        ASSERT_TRUE(server->running()) << serverProgram() << " did not start";
         client = std::make_unique<TClient>();
         logEvents(*client, events);
         client->SetServerAddress("127.0.0.1");
-        client->ServerPort = uint16_t(server->port());
+        client->ServerPort = server->port();
         client->PointCount = 62;
         client->ScaleSeconds = 3600;
     }
