@@ -4,6 +4,7 @@
 
 #include "Graphs.h"
 #include "Plm.h"
+#include "Replies.h"
 #include "ServerProcess.h"
 #include "Wire.h"
 
@@ -16,25 +17,14 @@ namespace {
 constexpr int Groups = 100;
 constexpr int Courses = 1000;
 
-bool waitFor(PlmHandle h, int32_t wanted)
-{
-    for (int turn = 0; turn < 100000; ++turn) {
-        int32_t kind = PLM_REPLY_NONE;
-        if (PlmReceive(h, &kind) < 0)
-            return false;
-        if (kind == wanted)
-            return true;
-    }
-    return false;
-}
-
 // One server and one connected handle for all benchmarks.
 struct Link {
     Link() : server({"--groups", std::to_string(Groups), "--courses", std::to_string(Courses)})
     {
         h = PlmCreate();
         ok = server.running() && PlmConnect(h, server.address().c_str(), server.port(), 62) == 0
-            && waitFor(h, PLM_REPLY_GROUPS) && PlmSend(h, "STAT") == 0 && waitFor(h, PLM_REPLY_STATISTICS);
+            && waitForReply(h, PLM_REPLY_GROUPS) == 0 && PlmSend(h, "STAT") == 0
+            && waitForReply(h, PLM_REPLY_STATISTICS) == 0;
     }
     ~Link() { PlmDestroy(h); }
     ServerProcess server;
@@ -57,7 +47,7 @@ void StatRoundTrip(benchmark::State &state)
     }
     for (auto _ : state) {
         PlmSend(l.h, "STAT");
-        if (!waitFor(l.h, PLM_REPLY_STATISTICS)) {
+        if (waitForReply(l.h, PLM_REPLY_STATISTICS) != 0) {
             state.SkipWithError("no reply");
             return;
         }

@@ -158,7 +158,7 @@ void formatTime(bool have, std::uint64_t seconds, char *out)
 } // namespace
 
 struct Connection::Session {
-    explicit Session() : start(Clock::now()) {}
+    Session() : start(Clock::now()) {}
     ~Session()
     {
         if (fd >= 0)
@@ -243,6 +243,12 @@ std::shared_ptr<Connection::Session> Connection::currentSession() const
 {
     std::lock_guard lock(linkMutex_);
     return session_;
+}
+
+bool Connection::isCurrent(const std::shared_ptr<Session> &session) const
+{
+    std::lock_guard lock(linkMutex_);
+    return session_ == session && !session->cancelled;
 }
 
 std::int32_t Connection::fail(const std::shared_ptr<Session> &session, std::int32_t code)
@@ -381,6 +387,12 @@ std::int32_t Connection::send(const char *request)
         return PLM_E_RECEIVE;
     ++session->sending;
     std::lock_guard lock(session->sendMutex);
+    // After a failed send the stream may hold part of a frame: nothing more
+    // goes out on it.
+    if (std::int32_t e = session->pendingError.load()) {
+        --session->sending;
+        return e;
+    }
     Clock::time_point now = Clock::now();
     {
         std::lock_guard requests(session->requestsMutex);
@@ -444,7 +456,17 @@ std::int32_t Connection::handleFrame(const std::shared_ptr<Session> &session, pl
         if (!session->outstanding.empty())
             session->outstanding.pop_front();
     };
-    // groups_ changes only here, on this thread: reading it needs no lock.
+    // The shape of the group list the frame is decoded against; only a
+    // connect or a group list of this session changes it. A frame of a
+    // session that is no longer current changes nothing.
+    std::vector<std::uint32_t> shape;
+    {
+        std::lock_guard lock(dataMutex_);
+        shape = groups_.firstCourse;
+    }
+    auto stale = [&] {
+        return !isCurrent(session) || groups_.firstCourse != shape; // under dataMutex_
+    };
     switch (frame.type) {
     case FrameType::Groups: {
         plmwire::GroupList list;
@@ -453,6 +475,8 @@ std::int32_t Connection::handleFrame(const std::shared_ptr<Session> &session, pl
         std::vector<plmwire::CourseFigures> figures(list.firstCourse.back());
         std::vector<GroupTotals> totals = groupTotals(figures, list.firstCourse);
         std::lock_guard lock(dataMutex_);
+        if (stale())
+            return 0;
         groups_ = std::move(list);
         figures_ = std::move(figures);
         totals_ = std::move(totals);
@@ -467,11 +491,13 @@ std::int32_t Connection::handleFrame(const std::shared_ptr<Session> &session, pl
     }
     case FrameType::Statistics: {
         plmwire::Statistics stats;
-        if (!plmwire::decodeStatistics(frame.payload, groups_.firstCourse, stats))
+        if (!plmwire::decodeStatistics(frame.payload, shape, stats))
             return fail(session, PLM_E_WRONG);
         answered();
-        std::vector<GroupTotals> totals = groupTotals(stats.courses, groups_.firstCourse);
+        std::vector<GroupTotals> totals = groupTotals(stats.courses, shape);
         std::lock_guard lock(dataMutex_);
+        if (stale())
+            return 0;
         figures_.swap(stats.courses);
         totals_.swap(totals);
         havePeriod_ = true;
@@ -486,13 +512,16 @@ std::int32_t Connection::handleFrame(const std::shared_ptr<Session> &session, pl
     case FrameType::NoRules: {
         plmwire::RulesReply reply;
         bool present = frame.type == FrameType::Rules;
-        if (!plmwire::decodeRules(frame.payload, present, reply) || reply.group >= groups_.groupCount()
-            || reply.course >= groups_.courseCount(reply.group))
+        std::uint32_t groups = static_cast<std::uint32_t>(shape.size() - 1);
+        if (!plmwire::decodeRules(frame.payload, present, reply) || reply.group >= groups
+            || reply.course >= shape[reply.group + 1] - shape[reply.group])
             return fail(session, PLM_E_WRONG);
         answered();
         if (!present)
             return PLM_E_NO_RULES;
         std::lock_guard lock(dataMutex_);
+        if (stale())
+            return 0;
         rules_[rulesKey(static_cast<std::int32_t>(reply.group), static_cast<std::int32_t>(reply.course))] =
             std::move(reply.text);
         if (kind)
@@ -560,17 +589,11 @@ std::int32_t Connection::groupSpeed(std::int32_t group) const
     return totals_[group].speed;
 }
 
-void Connection::groupSent(std::int32_t group, PlmCounter64 *sent) const
+void Connection::groupCounters(std::int32_t group, PlmCounter64 *sent, PlmCounter64 *received) const
 {
     std::lock_guard lock(dataMutex_);
     bool known = group >= 0 && static_cast<std::size_t>(group) < totals_.size();
     copyCounter(known ? totals_[group].sent : 0, sent);
-}
-
-void Connection::groupReceived(std::int32_t group, PlmCounter64 *received) const
-{
-    std::lock_guard lock(dataMutex_);
-    bool known = group >= 0 && static_cast<std::size_t>(group) < totals_.size();
     copyCounter(known ? totals_[group].received : 0, received);
 }
 

@@ -6,7 +6,7 @@
 // Two threads may use it at once: one inside receive(), busy() or
 // connect(), the other in send(), disconnect(), state() and the reads.
 // Only receive() and connect() change the reply data, under dataMutex_;
-// the reads take the same lock. disconnect() never closes a socket that
+// the reads take the same lock (dataMutex_ before linkMutex_ when both). disconnect() never closes a socket that
 // another thread is waiting on: it shuts it down, and the descriptor is
 // closed when the last user lets go of its session.
 #pragma once
@@ -44,8 +44,9 @@ public:
     const char *course(std::int32_t group, std::int32_t course, PlmCounter64 *sent,
                        PlmCounter64 *received, std::int32_t *sendSpeed, std::int32_t *receiveSpeed);
     std::int32_t groupSpeed(std::int32_t group) const;
-    void groupSent(std::int32_t group, PlmCounter64 *sent) const;
-    void groupReceived(std::int32_t group, PlmCounter64 *received) const;
+    // Writes the group's totals to the counters that are not nil (0 for an
+    // unknown group).
+    void groupCounters(std::int32_t group, PlmCounter64 *sent, PlmCounter64 *received) const;
     std::int32_t graphSetup(const PlmRect *rect, std::int32_t scaleSeconds, PlmPoint *points);
     std::int32_t courseGraph(std::int32_t group, std::int32_t course, std::int32_t kind,
                              const PlmRect *rect, PlmPoint *points) const;
@@ -60,6 +61,7 @@ private:
     struct Session;
 
     std::shared_ptr<Session> currentSession() const;
+    bool isCurrent(const std::shared_ptr<Session> &session) const;
     // Marks the session broken (when it is still the current one) and
     // passes the code on.
     std::int32_t fail(const std::shared_ptr<Session> &session, std::int32_t code);

@@ -88,6 +88,19 @@ HandleTable &table()
     return *instance;
 }
 
+int32_t groupCounters(PlmHandle h, int32_t group, PlmCounter64 *sent, PlmCounter64 *received)
+{
+    if (auto c = table().find(h)) {
+        c->groupCounters(group, sent, received);
+        return 0;
+    }
+    for (PlmCounter64 *counter : {sent, received}) {
+        if (counter)
+            *counter = PlmCounter64{0, 0};
+    }
+    return PLM_E_NOT_FOUND;
+}
+
 } // namespace
 
 extern "C" {
@@ -235,26 +248,12 @@ int32_t PlmPeriod(PlmHandle h, char *start, char *end)
 
 int32_t PlmGroupSent(PlmHandle h, int32_t group, PlmCounter64 *sent)
 {
-    auto c = table().find(h);
-    if (!c) {
-        if (sent)
-            *sent = PlmCounter64{0, 0};
-        return PLM_E_NOT_FOUND;
-    }
-    c->groupSent(group, sent);
-    return 0;
+    return groupCounters(h, group, sent, nullptr);
 }
 
 int32_t PlmGroupReceived(PlmHandle h, int32_t group, PlmCounter64 *received)
 {
-    auto c = table().find(h);
-    if (!c) {
-        if (received)
-            *received = PlmCounter64{0, 0};
-        return PLM_E_NOT_FOUND;
-    }
-    c->groupReceived(group, received);
-    return 0;
+    return groupCounters(h, group, nullptr, received);
 }
 
 int32_t PlmRules(PlmHandle h, int32_t group, int32_t course, char *text, char *request, int32_t requestLimit)

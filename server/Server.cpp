@@ -112,8 +112,15 @@ void Server::accept()
         sockaddr_storage addr{};
         socklen_t len = sizeof addr;
         int fd = ::accept4(listener_, reinterpret_cast<sockaddr *>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            // Out of descriptors: the waiting connection stays queued, so
+            // stop polling the listener until a client goes.
+            if (errno == EMFILE || errno == ENFILE) {
+                log("out of file descriptors; accepting again when a client leaves");
+                acceptPaused_ = true;
+            }
             return;
+        }
         if (clients_.size() >= MaxClients) {
             log("refusing " + describe(addr) + ": too many clients");
             ::close(fd);
@@ -130,6 +137,7 @@ void Server::drop(std::size_t index, const std::string &why)
 {
     log("client " + clients_[index]->name + " " + why);
     clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(index));
+    acceptPaused_ = false;
 }
 
 // Empty when the client stays; otherwise why it goes.
@@ -184,7 +192,7 @@ int Server::run()
     while (true) {
         fds.clear();
         fds.push_back({stopPipe[0], POLLIN, 0});
-        fds.push_back({listener_, POLLIN, 0});
+        fds.push_back({listener_, static_cast<short>(acceptPaused_ ? 0 : POLLIN), 0});
         for (const auto &c : clients_)
             fds.push_back({c->fd, static_cast<short>(POLLIN | (c->session.pendingBytes() ? POLLOUT : 0)), 0});
         auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now()).count();

@@ -42,6 +42,7 @@ private:
     Traffic &traffic_;
     ServerOptions options_;
     int listener_ = -1;
+    bool acceptPaused_ = false;
     std::string endpoint_;
     std::vector<std::unique_ptr<Client>> clients_;
 };

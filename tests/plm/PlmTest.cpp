@@ -3,11 +3,13 @@
 
 #include "FakePeer.h"
 #include "Plm.h"
+#include "Replies.h"
 #include "ServerProcess.h"
 #include "Wire.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -47,22 +49,6 @@ private:
     std::string old_;
 };
 
-// Polls until a reply of the wanted kind: 0 when it came, the error code
-// when one came first, 1 when nothing came within the time.
-int32_t waitFor(PlmHandle h, int32_t wanted, int ms = 5000)
-{
-    auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end) {
-        int32_t kind = PLM_REPLY_NONE;
-        int32_t result = PlmReceive(h, &kind);
-        if (result < 0)
-            return result;
-        if (kind == wanted)
-            return 0;
-    }
-    return 1;
-}
-
 uint64_t value(PlmCounter64 c) { return (static_cast<uint64_t>(c.High) << 32) | c.Low; }
 
 class PlmSession : public ::testing::Test {
@@ -76,7 +62,7 @@ protected:
     }
     void TearDown() override { PlmDestroy(h); }
 
-    void statistics() { ASSERT_EQ((PlmSend(h, "STAT"), waitFor(h, PLM_REPLY_STATISTICS)), 0); }
+    void statistics() { ASSERT_EQ((PlmSend(h, "STAT"), waitForReply(h, PLM_REPLY_STATISTICS)), 0); }
 
     ServerProcess server;
     PlmHandle h = 0;
@@ -87,7 +73,7 @@ protected:
 TEST_F(PlmSession, GroupListArrivesWithoutRequestThenStatistics)
 {
     EXPECT_EQ(PlmState(h), PLM_STATE_CONNECTED);
-    ASSERT_EQ(waitFor(h, PLM_REPLY_GROUPS), 0);
+    ASSERT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
     ASSERT_EQ(PlmGroupCount(h), 3);
     int32_t courses = -1;
     EXPECT_STREQ(PlmGroup(h, 0, &courses), "Office");
@@ -127,7 +113,7 @@ TEST_F(PlmSession, GroupListArrivesWithoutRequestThenStatistics)
 
 TEST_F(PlmSession, IndexesPastTheEndGiveNilAndZeros)
 {
-    ASSERT_EQ(waitFor(h, PLM_REPLY_GROUPS), 0);
+    ASSERT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
     statistics();
     struct Case {
         int32_t group, course;
@@ -148,7 +134,7 @@ TEST_F(PlmSession, IndexesPastTheEndGiveNilAndZeros)
 
 TEST_F(PlmSession, RulesComeThroughTheDelayedRequest)
 {
-    ASSERT_EQ(waitFor(h, PLM_REPLY_GROUPS), 0);
+    ASSERT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
     std::vector<char> text(PLM_RULES_TEXT_SIZE, 'x');
     char request[65];
     std::memset(request, 'x', sizeof request);
@@ -157,19 +143,19 @@ TEST_F(PlmSession, RulesComeThroughTheDelayedRequest)
     EXPECT_STREQ(request, "RULE 0 2");
 
     ASSERT_EQ(PlmSend(h, request), 0);
-    ASSERT_EQ(waitFor(h, PLM_REPLY_RULES), 0);
+    ASSERT_EQ(waitForReply(h, PLM_REPLY_RULES), 0);
     PlmRules(h, 0, 2, text.data(), request, 64);
     EXPECT_STREQ(text.data(), "Nightly backup, no limit.\nPlease keep the window 1:00 to 5:00.");
     // A course without rules of its own has its group's.
     PlmRules(h, 0, 0, text.data(), request, 64);
-    ASSERT_EQ((PlmSend(h, request), waitFor(h, PLM_REPLY_RULES)), 0);
+    ASSERT_EQ((PlmSend(h, request), waitForReply(h, PLM_REPLY_RULES)), 0);
     PlmRules(h, 0, 0, text.data(), request, 64);
     EXPECT_STREQ(text.data(), "Working hours 8:00 to 18:00.\nMail and web only.");
 }
 
 TEST_F(PlmSession, RequestThatDoesNotFitItsLimitIsLeftEmpty)
 {
-    ASSERT_EQ(waitFor(h, PLM_REPLY_GROUPS), 0);
+    ASSERT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
     char request[16];
     std::memset(request, 'x', sizeof request);
     std::vector<char> text(PLM_RULES_TEXT_SIZE);
@@ -184,7 +170,7 @@ TEST_F(PlmSession, RequestThatDoesNotFitItsLimitIsLeftEmpty)
 
 TEST_F(PlmSession, CountersMoveWithTheServersTraffic)
 {
-    ASSERT_EQ(waitFor(h, PLM_REPLY_GROUPS), 0);
+    ASSERT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
     statistics();
     PlmCounter64 before{}, after{};
     PlmGroupReceived(h, 1, &before);
@@ -196,7 +182,7 @@ TEST_F(PlmSession, CountersMoveWithTheServersTraffic)
 
 TEST_F(PlmSession, GraphsFollowTheStatisticsReplies)
 {
-    ASSERT_EQ(waitFor(h, PLM_REPLY_GROUPS), 0);
+    ASSERT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
     PlmRect rect{10, 20, 209, 69};
     std::vector<PlmPoint> points(5 + 2, PlmPoint{-1, -1});
     EXPECT_EQ(PlmGraphSetup(h, &rect, 60, &points[1]), 0);
@@ -224,13 +210,13 @@ TEST_F(PlmSession, GraphsFollowTheStatisticsReplies)
 
 TEST_F(PlmSession, BrokenAfterServerIsKilledUntilDisconnect)
 {
-    ASSERT_EQ(waitFor(h, PLM_REPLY_GROUPS), 0);
+    ASSERT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
     server.stop(SIGKILL);
-    EXPECT_EQ(waitFor(h, PLM_REPLY_STATISTICS), PLM_E_RECEIVE);
+    EXPECT_EQ(waitForReply(h, PLM_REPLY_STATISTICS), PLM_E_RECEIVE);
     // The state stays set until the caller disconnects, and the error is
     // reported once.
     EXPECT_NE(PlmState(h), PLM_STATE_NONE);
-    EXPECT_EQ(waitFor(h, PLM_REPLY_STATISTICS, 50), 1);
+    EXPECT_EQ(waitForReply(h, PLM_REPLY_STATISTICS, 50), 1);
     PlmDisconnect(h);
     EXPECT_EQ(PlmState(h), PLM_STATE_NONE);
 }
@@ -240,12 +226,12 @@ TEST(PlmRulesAbsent, ServerWithoutRulesAnswersMinusSeven)
     ServerProcess server({"--no-rules"});
     PlmHandle h = PlmCreate();
     ASSERT_EQ(PlmConnect(h, server.address().c_str(), server.port(), 5), 0);
-    ASSERT_EQ(waitFor(h, PLM_REPLY_GROUPS), 0);
+    ASSERT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
     std::vector<char> text(PLM_RULES_TEXT_SIZE);
     char request[65];
     PlmRules(h, 0, 0, text.data(), request, 64);
     ASSERT_EQ(PlmSend(h, request), 0);
-    EXPECT_EQ(waitFor(h, PLM_REPLY_RULES), PLM_E_NO_RULES);
+    EXPECT_EQ(waitForReply(h, PLM_REPLY_RULES), PLM_E_NO_RULES);
     EXPECT_NE(PlmState(h), PLM_STATE_NONE);
     PlmDestroy(h);
 }
@@ -260,7 +246,7 @@ int32_t linkTo(std::uint16_t port, int32_t *connectResult = nullptr)
         *connectResult = result;
     if (result == 0) {
         PlmSend(h, "STAT");
-        result = waitFor(h, PLM_REPLY_STATISTICS, 3000);
+        result = waitForReply(h, PLM_REPLY_STATISTICS, 3000);
     }
     if (result < 0) {
         EXPECT_NE(PlmState(h), PLM_STATE_NONE) << "a failure keeps the state until disconnect";
@@ -425,12 +411,46 @@ TEST(PlmBuffers, RulesTextNeverPassesItsBuffer)
     });
     PlmHandle h = PlmCreate();
     ASSERT_EQ(PlmConnect(h, "127.0.0.1", peer.port(), 5), 0);
-    ASSERT_EQ(waitFor(h, PLM_REPLY_RULES), 0);
+    ASSERT_EQ(waitForReply(h, PLM_REPLY_RULES), 0);
     std::vector<char> text(PLM_RULES_TEXT_SIZE + 16, 'x');
     char request[65];
     PlmRules(h, 0, 1, text.data(), request, 64);
     EXPECT_EQ(std::strlen(text.data()), longest.size());
     EXPECT_EQ(std::string(text.data()), longest);
     EXPECT_EQ(std::string(text.data() + PLM_RULES_TEXT_SIZE, 16), std::string(16, 'x'));
+    PlmDestroy(h);
+}
+
+TEST(PlmFailures, SendThatCannotBeWrittenShowsSendingThenTimesOut)
+{
+    // A peer that welcomes and then reads nothing: the socket buffers fill
+    // up and a send waits, showing state 21, until the reply timeout.
+    ScopedEnv reply("PLM_REPLY_TIMEOUT_MS", "300");
+    FakePeer peer([](int fd) {
+        FakePeer::readHello(fd);
+        FakePeer::sendAll(fd, FakePeer::welcome() + FakePeer::groupsFrame());
+    });
+    PlmHandle h = PlmCreate();
+    ASSERT_EQ(PlmConnect(h, "127.0.0.1", peer.port(), 5), 0);
+    std::atomic<bool> sawSending{false}, done{false};
+    std::thread watcher([&] {
+        while (!done) {
+            if (PlmState(h) == PLM_STATE_SENDING && PlmBusy(h) != 0)
+                sawSending = true;
+        }
+    });
+    int32_t result = 0;
+    auto begin = Clock::now();
+    for (int i = 0; i < 1000000 && result == 0 && Clock::now() - begin < std::chrono::seconds(5); ++i)
+        result = PlmSend(h, "STAT");
+    done = true;
+    watcher.join();
+    EXPECT_EQ(result, PLM_E_TIMEOUT);
+    EXPECT_TRUE(sawSending);
+    EXPECT_EQ(PlmSend(h, "STAT"), PLM_E_TIMEOUT) << "nothing more goes out after part of a frame";
+    // The failure is reported by the next receive, once.
+    int32_t kind = 0;
+    EXPECT_EQ(PlmReceive(h, &kind), PLM_E_TIMEOUT);
+    EXPECT_EQ(PlmReceive(h, &kind), 0);
     PlmDestroy(h);
 }

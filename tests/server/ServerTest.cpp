@@ -2,6 +2,7 @@
 // its configuration file and its end on signals.
 
 #include "Plm.h"
+#include "Replies.h"
 #include "ServerProcess.h"
 #include "Wire.h"
 
@@ -23,19 +24,6 @@
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-int32_t waitFor(PlmHandle h, int32_t wanted)
-{
-    for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end;) {
-        int32_t kind = PLM_REPLY_NONE;
-        int32_t result = PlmReceive(h, &kind);
-        if (result < 0)
-            return result;
-        if (kind == wanted)
-            return 0;
-    }
-    return 1;
-}
 
 int rawConnect(std::uint16_t port)
 {
@@ -84,11 +72,11 @@ TEST(PlmServer, ServesManyClientsAndDropsOnlyTheOneThatBreaksTheProtocol)
     ::close(bad);
 
     for (PlmHandle h : clients) {
-        EXPECT_EQ(waitFor(h, PLM_REPLY_GROUPS), 0);
+        EXPECT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
         PlmSend(h, "STAT");
     }
     for (PlmHandle h : clients) {
-        EXPECT_EQ(waitFor(h, PLM_REPLY_STATISTICS), 0);
+        EXPECT_EQ(waitForReply(h, PLM_REPLY_STATISTICS), 0);
         EXPECT_EQ(PlmGroupCount(h), 3);
         PlmDestroy(h);
     }
@@ -100,7 +88,7 @@ TEST(PlmServer, GroupListFollowsEveryConnect)
     PlmHandle h = PlmCreate();
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(PlmConnect(h, server.address().c_str(), server.port(), 5), 0);
-        EXPECT_EQ(waitFor(h, PLM_REPLY_GROUPS), 0);
+        EXPECT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
         PlmDisconnect(h);
     }
     PlmDestroy(h);
@@ -112,13 +100,13 @@ TEST(PlmServer, ServesSyntheticDataAtScale)
     ASSERT_TRUE(server.running());
     PlmHandle h = PlmCreate();
     ASSERT_EQ(PlmConnect(h, server.address().c_str(), server.port(), 5), 0);
-    ASSERT_EQ(waitFor(h, PLM_REPLY_GROUPS), 0);
+    ASSERT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
     ASSERT_EQ(PlmGroupCount(h), 100);
     int32_t courses = 0;
     EXPECT_STREQ(PlmGroup(h, 99, &courses), "Group 100");
     EXPECT_EQ(courses, 1000);
     PlmSend(h, "STAT");
-    ASSERT_EQ(waitFor(h, PLM_REPLY_STATISTICS), 0);
+    ASSERT_EQ(waitForReply(h, PLM_REPLY_STATISTICS), 0);
     int32_t sendSpeed = 0, receiveSpeed = 0;
     EXPECT_STREQ(PlmCourse(h, 99, 999, nullptr, nullptr, &sendSpeed, &receiveSpeed), "Course 100.1000");
     EXPECT_GT(receiveSpeed, 0);
@@ -135,7 +123,7 @@ TEST(PlmServer, ServesItsConfigurationFile)
     ASSERT_TRUE(server.running());
     PlmHandle h = PlmCreate();
     ASSERT_EQ(PlmConnect(h, server.address().c_str(), server.port(), 5), 0);
-    ASSERT_EQ(waitFor(h, PLM_REPLY_GROUPS), 0);
+    ASSERT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
     int32_t courses = 0;
     EXPECT_STREQ(PlmGroup(h, 0, &courses), "Only");
     EXPECT_EQ(courses, 1);
@@ -167,7 +155,7 @@ TEST(PlmServer, StopsCleanlyOnSigintAndSigterm)
         EXPECT_TRUE(WIFEXITED(status)) << signal;
         EXPECT_EQ(WEXITSTATUS(status), 0) << signal;
         // Its clients see the link end.
-        EXPECT_EQ(waitFor(h, PLM_REPLY_STATISTICS), PLM_E_RECEIVE);
+        EXPECT_EQ(waitForReply(h, PLM_REPLY_STATISTICS), PLM_E_RECEIVE);
         PlmDestroy(h);
     }
 }
