@@ -22,7 +22,7 @@ using std::chrono::milliseconds;
 namespace {
 
 constexpr int DefaultTimeoutMs = 5000;
-constexpr int IdleWaitMs = 5;        // PlmReceive's wait for data
+constexpr int IdleWaitMs = 10;       // PlmReceive's wait for data; an idle link polls about 90 times a second
 constexpr int ReceiveBudgetMs = 50;  // the longest PlmReceive keeps reading a frame
 constexpr int SliceMs = 50;          // waits look for a cancel this often
 constexpr std::size_t ReadChunk = 256 * 1024;

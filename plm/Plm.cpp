@@ -152,7 +152,7 @@ int32_t PlmReceive(PlmHandle h, int32_t *kind)
     // polling caller does not spin.
     if (kind)
         *kind = PLM_REPLY_NONE;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return 0;
 }
 
