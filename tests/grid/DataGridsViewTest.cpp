@@ -246,6 +246,42 @@ TEST_F(DataGridView, BorderAndTheCornerAboveTheScrollBar)
     EXPECT_EQ(grid.Column(0)->Width() + grid.Column(1)->Width(), bar.Left - 1 - 1 + 2);
 }
 
+TEST_F(DataGridView, RepaintsWaitForTheOutermostEndUpdate)
+{
+    std::vector<TRect> painted;
+    grid.OnBeforePaint = [&](TObject *, const TRect &r) { painted.push_back(r); };
+    QCoreApplication::processEvents();
+    painted.clear();
+    grid.BeginUpdate();
+    grid.BeginUpdate();
+    grid.Columns().Add();
+    grid.SetEntryColor(0xEEEEEE);
+    grid.EndUpdate();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(painted.empty());
+    grid.EndUpdate();
+    grid.EndUpdate();   // unmatched: stays at 0 and repaints
+    EXPECT_EQ(grid.UpdateCount(), 0);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(painted.back(), grid.ClientRect());
+
+    painted.clear();
+    owner.setKeys(std::vector<int64_t>(40, 0));
+    grid.SetCount(40);
+    QCoreApplication::processEvents();
+    painted.clear();
+    grid.ScrollBar()->setValue(3);   // the user scrolls: the rows area only
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.TopRow(), 3);
+    ASSERT_EQ(painted.size(), 1u);
+    // the rows area left of the bar (Qt adds the bar's own area beneath it), not the header
+    EXPECT_EQ(painted[0].Left, 0);
+    EXPECT_EQ(painted[0].Bottom, 0);
+    EXPECT_GE(painted[0].Right, WindowBounds(grid.ScrollBar()).Left);
+    EXPECT_EQ(painted[0].Top, grid.height() - rh - 1);
+}
+
 // -------------------------------------------------------------------- input
 
 TEST_F(DataGridView, HeaderClicksSortAndAlternateTheDirection)
