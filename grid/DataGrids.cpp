@@ -727,6 +727,10 @@ void TDataGrid::MouseClick(int button, Qt::KeyboardModifiers shift, int x, int y
 void TDataGrid::MouseMove(Qt::KeyboardModifiers shift, int x, int y)
 {
     TControl::MouseMove(shift, x, y);
+    if (m_sizingCol >= ColumnCount()) {   // the column went away meanwhile
+        m_sizingCol = -1;
+        m_sizing = false;
+    }
     if (m_sizing) {
         int32_t left = 0;
         for (int32_t i = 0; i < m_sizingCol; ++i)
