@@ -5,6 +5,8 @@
 #include "Printers.h"
 #include "Windows.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 #include <random>
@@ -738,6 +740,17 @@ TEST(DataGridPrint, PageCountAndPageCaptions)
     EXPECT_EQ(grid.PrintPage(printer, page, pageHeight, 1), QStringLiteral("page 2 from 4"));
     EXPECT_EQ(drawn, (std::vector<int32_t>{3, 4, 5}));
     EXPECT_EQ(grid.PrintPage(printer, page, rh, 0), QString());
+
+    // a preview: its own canvas, the font scaled to the rectangle's height
+    QImage preview(400, 300, QImage::Format_RGB32);
+    QPainter painter(&preview);
+    TCanvas canvas(&painter, preview.size(), QPalette());
+    const int points = grid.font().pointSize();
+    drawn.clear();
+    EXPECT_EQ(grid.PrintPage(canvas, TRect{0, 0, 399, 299}, pageHeight, 0), QStringLiteral("page 1 from 4"));
+    EXPECT_EQ(canvas.Font().family(), grid.font().family());
+    EXPECT_EQ(canvas.Font().pointSize(), std::max(1, points * 299 / pageHeight));
+    EXPECT_EQ(drawn, (std::vector<int32_t>{0, 1, 2}));
 }
 
 // ---------------------------------------------------- geometry, scroll bar
