@@ -6,6 +6,7 @@
 #include "ConverterPlugin.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -69,15 +70,40 @@ inline void info(char *buffer, const char *text)
     buffer[PLM_INFO_SIZE - 1] = '\0';
 }
 
-// Open saves by handle (0, 1, 2, ...).
+inline void write(std::FILE *f, const std::string &s)
+{
+    std::fwrite(s.data(), 1, s.size(), f);
+}
+
+// Open saves by handle (0, 1, 2, ...). A Save has a member std::FILE *file.
 template <class Save>
 class Saves {
 public:
-    int32_t open(std::unique_ptr<Save> save)
+    // Creates the file, writes the preamble and opens a save on it; -1 when
+    // the file cannot be created.
+    int32_t begin(const char *fileName, const std::string &preamble = std::string())
     {
+        if (fileName == nullptr)
+            return -1;
+        std::FILE *f = std::fopen(fileName, "wb");
+        if (!f)
+            return -1;
+        write(f, preamble);
+        auto save = std::make_unique<Save>();
+        save->file = f;
         const int32_t h = m_next++;
         m_saves[h] = std::move(save);
         return h;
+    }
+    // Writes the closing text and closes the file; -1 for an unknown handle
+    // or a failed close.
+    int32_t end(int32_t handle, const std::string &closing = std::string())
+    {
+        std::unique_ptr<Save> s = take(handle);
+        if (!s)
+            return -1;
+        write(s->file, closing);
+        return std::fclose(s->file) == 0 ? 0 : -1;
     }
     Save *find(int32_t handle)
     {

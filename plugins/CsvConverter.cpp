@@ -13,6 +13,7 @@ struct Save {
 };
 
 converter::Saves<Save> saves;
+using converter::write;
 
 std::string quoted(const std::string &s)
 {
@@ -37,7 +38,7 @@ void writeLine(std::FILE *f, const std::vector<std::string> &fields)
         line += quoted(fields[i]);
     }
     line += "\r\n";
-    std::fwrite(line.data(), 1, line.size(), f);
+    write(f, line);
 }
 
 } // namespace
@@ -53,14 +54,7 @@ PLM_CONVERTER_EXPORT int32_t getinfo(char *description, char *mask)
 
 PLM_CONVERTER_EXPORT int32_t beginsave(const char *fileName, const char *)
 {
-    if (fileName == nullptr)
-        return -1;
-    std::FILE *f = std::fopen(fileName, "wb");
-    if (!f)
-        return -1;
-    auto save = std::make_unique<Save>();
-    save->file = f;
-    return saves.open(std::move(save));
+    return saves.begin(fileName);
 }
 
 PLM_CONVERTER_EXPORT int32_t begingrid(int32_t handle, const char *title, int32_t columnCount, int32_t,
@@ -98,10 +92,7 @@ PLM_CONVERTER_EXPORT int32_t endgrid(int32_t handle)
 
 PLM_CONVERTER_EXPORT int32_t endsave(int32_t handle)
 {
-    std::unique_ptr<Save> s = saves.take(handle);
-    if (!s)
-        return -1;
-    return std::fclose(s->file) == 0 ? 0 : -1;
+    return saves.end(handle);
 }
 
 } // extern "C"

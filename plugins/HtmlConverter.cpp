@@ -14,6 +14,7 @@ struct Save {
 };
 
 converter::Saves<Save> saves;
+using converter::write;
 
 std::string escaped(const std::string &s)
 {
@@ -41,11 +42,6 @@ const char *alignment(int a)
     }
 }
 
-void write(std::FILE *f, const std::string &s)
-{
-    std::fwrite(s.data(), 1, s.size(), f);
-}
-
 void writeRow(Save &s, const char *cell, const std::vector<std::string> &texts)
 {
     std::string line = "<tr>";
@@ -71,16 +67,8 @@ PLM_CONVERTER_EXPORT int32_t getinfo(char *description, char *mask)
 
 PLM_CONVERTER_EXPORT int32_t beginsave(const char *fileName, const char *title)
 {
-    if (fileName == nullptr)
-        return -1;
-    std::FILE *f = std::fopen(fileName, "wb");
-    if (!f)
-        return -1;
-    write(f, "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-                 escaped(title ? title : "") + "</title>\n</head>\n<body>\n");
-    auto save = std::make_unique<Save>();
-    save->file = f;
-    return saves.open(std::move(save));
+    return saves.begin(fileName, "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+                                     escaped(title ? title : "") + "</title>\n</head>\n<body>\n");
 }
 
 PLM_CONVERTER_EXPORT int32_t begingrid(int32_t handle, const char *title, int32_t columnCount, int32_t,
@@ -120,11 +108,7 @@ PLM_CONVERTER_EXPORT int32_t endgrid(int32_t handle)
 
 PLM_CONVERTER_EXPORT int32_t endsave(int32_t handle)
 {
-    std::unique_ptr<Save> s = saves.take(handle);
-    if (!s)
-        return -1;
-    write(s->file, "</body>\n</html>\n");
-    return std::fclose(s->file) == 0 ? 0 : -1;
+    return saves.end(handle, "</body>\n</html>\n");
 }
 
 } // extern "C"

@@ -22,11 +22,7 @@ struct Save {
 };
 
 converter::Saves<Save> saves;
-
-void write(std::FILE *f, const std::string &s)
-{
-    std::fwrite(s.data(), 1, s.size(), f);
-}
+using converter::write;
 
 std::string placed(const std::string &text, size_t width, int alignment)
 {
@@ -65,15 +61,7 @@ PLM_CONVERTER_EXPORT int32_t getinfo(char *description, char *mask)
 
 PLM_CONVERTER_EXPORT int32_t beginsave(const char *fileName, const char *title)
 {
-    if (fileName == nullptr)
-        return -1;
-    std::FILE *f = std::fopen(fileName, "wb");
-    if (!f)
-        return -1;
-    write(f, std::string(title ? title : "") + "\n\n");
-    auto save = std::make_unique<Save>();
-    save->file = f;
-    return saves.open(std::move(save));
+    return saves.begin(fileName, std::string(title ? title : "") + "\n\n");
 }
 
 PLM_CONVERTER_EXPORT int32_t begingrid(int32_t handle, const char *title, int32_t columnCount, int32_t,
@@ -129,10 +117,7 @@ PLM_CONVERTER_EXPORT int32_t endgrid(int32_t handle)
 
 PLM_CONVERTER_EXPORT int32_t endsave(int32_t handle)
 {
-    std::unique_ptr<Save> s = saves.take(handle);
-    if (!s)
-        return -1;
-    return std::fclose(s->file) == 0 ? 0 : -1;
+    return saves.end(handle);
 }
 
 } // extern "C"
