@@ -281,4 +281,6 @@ void TControl::changeEvent(QEvent *e)
     QWidget::changeEvent(e);
     if (e->type() == QEvent::FontChange)
         FontChanged();
+    else if (e->type() == QEvent::WindowTitleChange)
+        CaptionChanged();
 }

@@ -5,9 +5,9 @@
 // Notifications (virtual, each raising its event in the base version):
 // mouse press, release, click (press and release of one button in place),
 // double click and move; key press; resize; focus gained and lost; window
-// created (once, at the first show); font changed; paint of a rectangle
-// (Redraw, between OnBeforePaint and OnAfterPaint). Mouse buttons are
-// numbered 1 primary, 0 secondary, 2 middle.
+// created (once, at the first show); font changed; caption changed; paint of
+// a rectangle (Redraw, between OnBeforePaint and OnAfterPaint). Mouse
+// buttons are numbered 1 primary, 0 secondary, 2 middle.
 #pragma once
 
 #include "Canvas.h"
@@ -109,6 +109,8 @@ protected:
     virtual void FocusLost();
     virtual void WindowCreated();
     virtual void FontChanged();
+    // The control's caption text (window title) changed.
+    virtual void CaptionChanged() {}
 
     // Qt's side.
     void paintEvent(QPaintEvent *e) override;

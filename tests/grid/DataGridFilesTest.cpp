@@ -1,0 +1,543 @@
+// The export through converter plug-ins: loading, the save dialog, the calls
+// a converter receives (through a recording converter), the failures, and
+// the shipped converters' files read back by independent readers.
+#include "DataGridFiles.h"
+#include "DataGrids.h"
+#include "DialogRecorder.h"
+#include "FileSearch.h"
+#include "GridOwner.h"
+#include "MessageTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Cells = std::vector<std::vector<QString>>;
+
+// The library at path is loaded in this process.
+bool loaded(const QString &path)
+{
+    void *h = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD);
+    if (!h)
+        return false;
+    dlclose(h);
+    return true;
+}
+
+class Export : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        folder = home.path() + QStringLiteral("/PLUGINS/");
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+
+    // Copies a converter built for the tests or shipped into the folder.
+    QString install(const QString &name, const QString &as = QString(), const char *from = TEST_PLUGIN_DIR)
+    {
+        const QString target = folder + (as.isEmpty() ? name : as);
+        EXPECT_TRUE(QFile::copy(QString::fromUtf8(from) + name, target)) << name.toStdString();
+        return target;
+    }
+
+    QStringList recorded(TModuleHandle module)
+    {
+        auto calls = reinterpret_cast<const char *(*)()>(ProcAddr(module, "recordedcalls"));
+        EXPECT_NE(calls, nullptr);
+        return calls ? QString::fromUtf8(calls()).split(u'\n', Qt::SkipEmptyParts) : QStringList();
+    }
+
+    void answerSave(const QString &file, int filterIndex = 1, bool confirmed = true)
+    {
+        dialogs.OnSaveDialog = [=](const TSaveDialogRequest &) {
+            return TSaveDialogAnswer{confirmed, file, filterIndex};
+        };
+    }
+
+    // The first grid: a hidden column, sorted by the column after it, an
+    // empty field, texts with quotes, commas, "<", "&" and letters beyond
+    // ASCII. Display order: data rows 1, 2, 0.
+    void makeGrids()
+    {
+        const struct {
+            const char *caption;
+            int width, alignment;
+            bool visible;
+        } columns[] = {{"Course", 100, taLeftJustify, true},
+                       {"Hidden", 50, taLeftJustify, false},
+                       {"Sent [Kb]", 80, taRightJustify, true},
+                       {"Note", 120, taCenter, true}};
+        for (const auto &c : columns) {
+            TDGColumn *col = first.Columns().Add();
+            col->SetText(QString::fromUtf8(c.caption));
+            col->SetWidth(c.width);
+            col->SetAlignment(c.alignment);
+            col->SetVisible(c.visible);
+        }
+        firstOwner.Rows = {{"Zürich \"main\"", "h0", "1,5", "a < b & c"},
+                           {"Ålesund", "h1", "", "plain"},
+                           {"São Paulo, BR", "h2", "42", ""}};
+        firstOwner.Keys = {3, 1, 2};
+        firstOwner.attach(first);
+        first.SetCount(3);
+        first.SetSortField(2);
+        first.SetSortType(1);
+
+        second.Columns().Add()->SetText(QStringLiteral("Name"));
+        second.Columns().Add()->SetText(QStringLiteral("Value"));
+        secondOwner.Rows = {{"x", "1"}, {"y", "2"}};
+        secondOwner.Keys = {0, 0};
+        secondOwner.attach(second);
+        second.SetCount(2);
+    }
+
+    const QString firstTitle = QString::fromUtf8("Grüße, \"eins\"");
+    const QString secondTitle = QStringLiteral("Group <2> & more");
+    const std::vector<QString> firstCaptions{"Course", "Sent [Kb]", "Note"};
+    const Cells firstCells{{"Ålesund", "", "plain"}, {"São Paulo, BR", "42", ""}, {"Zürich \"main\"", "1,5", "a < b & c"}};
+    const std::vector<QString> secondCaptions{"Name", "Value"};
+    const Cells secondCells{{"x", "1"}, {"y", "2"}};
+
+    QTemporaryDir home;
+    QString folder;
+    DialogRecorder dialogs;
+    TDataGrid first, second;
+    GridOwner firstOwner, secondOwner;
+};
+
+// ------------------------------------------------------------------ loading
+
+TEST_F(Export, FoldersWithoutAcceptableConvertersWarn)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> fill;
+    };
+    const Case cases[] = {
+        {"empty folder", [] {}},
+        {"no libraries",
+         [&] {
+             QFile junk(folder + QStringLiteral("junk.so"));
+             ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+             junk.write("not a library");
+             ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("dir.so")));
+             QFile other(folder + QStringLiteral("readme.txt"));
+             ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+         }},
+        {"only some exports", [&] { install(QStringLiteral("lacking.so")); }},
+    };
+    for (const Case &c : cases) {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        c.fill();
+        dialogs.Boxes.clear();
+        TSaveDataGrid save;
+        save.LoadPlugins(folder);
+        EXPECT_FALSE(save.HasPlugins()) << c.name;
+        ASSERT_EQ(dialogs.Boxes.size(), 1u) << c.name;
+        EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Warning);
+        EXPECT_EQ(dialogs.Boxes[0].Title, QStringLiteral("Warning"));
+        EXPECT_EQ(dialogs.Boxes[0].Text, QStringLiteral("Text format converter plugings are not found."));
+        EXPECT_EQ(save.PluginModule(), 0) << c.name;
+        EXPECT_FALSE(loaded(folder + QStringLiteral("lacking.so"))) << "freed at once";
+    }
+    TSaveDataGrid none;
+    none.LoadPlugins(home.path() + QStringLiteral("/missing/"));
+    EXPECT_FALSE(none.HasPlugins());
+}
+
+TEST_F(Export, AcceptedConvertersAreListedInSearchOrderAndTheChosenOneIsBound)
+{
+    install(QStringLiteral("recording.so"));
+    install(QStringLiteral("recording2.so"), QStringLiteral("SECOND.SO"));   // the pattern ignores case
+    install(QStringLiteral("lacking.so"));
+    TSaveDataGrid save;
+    save.LoadPlugins(folder);
+    EXPECT_TRUE(dialogs.Boxes.empty());
+    ASSERT_EQ(save.Converters().Count(), 2);
+
+    QStringList expected;   // the order of the file search
+    for (const TSearchRec &e : FindFiles(folder + QStringLiteral("*.so")))
+        if (e.Name != QStringLiteral("lacking.so"))
+            expected << (e.Name == QStringLiteral("SECOND.SO") ? QStringLiteral("Second|*.rec")
+                                                                : QStringLiteral("Recording|*.rec"));
+    EXPECT_EQ(save.Converters().Strings(0), expected[0]);
+    EXPECT_EQ(save.Converters().Strings(1), expected[1]);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(recorded(TModuleHandle(save.Converters().Objects(i))), QStringList{"getinfo"});
+
+    const QString file = home.path() + QStringLiteral("/out.rec");
+    answerSave(file, 2);
+    ASSERT_TRUE(save.BeginExport(QStringLiteral("Period")));
+    ASSERT_EQ(dialogs.SaveRequests.size(), 1u);
+    EXPECT_EQ(dialogs.SaveRequests[0].Filter, expected.join(u'|') + u'|');
+    EXPECT_EQ(dialogs.SaveRequests[0].FilterIndex, 1);
+    const TModuleHandle chosen = TModuleHandle(save.Converters().Objects(1));
+    EXPECT_EQ(save.PluginModule(), chosen);
+    EXPECT_EQ(recorded(chosen).last(), QStringLiteral("beginsave %1|Period -> 7").arg(file));
+    EXPECT_EQ(recorded(TModuleHandle(save.Converters().Objects(0))).size(), 1);
+    save.EndExport();
+}
+
+// ---------------------------------------------------------------- the calls
+
+TEST_F(Export, ConverterReceivesTheGridsInDisplayOrder)
+{
+    install(QStringLiteral("recording.so"));
+    makeGrids();
+    first.Column(0)->SetText(QString(70, u'c'));
+    TDataGrid empty;
+    empty.Columns().Add()->SetText(QStringLiteral("Only"));
+
+    TSaveDataGrid save;
+    save.LoadPlugins(folder);
+    const QString file = home.path() + QStringLiteral("/out.rec");
+    answerSave(file);
+    ASSERT_TRUE(save.BeginExport(QStringLiteral("Period")));
+    EXPECT_EQ(save.ExportHandle(), 7);
+    save.ExportGrid(first, firstTitle);
+    save.ExportGrid(empty, QStringLiteral("Empty"));
+    save.EndExport();
+    EXPECT_EQ(save.ExportHandle(), 0);
+    EXPECT_FALSE(save.SaveOpen());
+    save.EndExport();   // nothing more is called
+
+    const QString c63(63, u'c');
+    const QStringList expected{
+        "getinfo",
+        QStringLiteral("beginsave %1|Period -> 7").arg(file),
+        "begingrid 7|" + firstTitle + "|3|3|2|1|0,100," + c63 + ";1,80,Sent [Kb];2,120,Note;",
+        QString::fromUtf8("gridline 7|Ålesund\\0\\0plain\\0\\0\\0"),
+        QString::fromUtf8("gridline 7|São Paulo, BR\\042\\0\\0\\0\\0"),
+        QString::fromUtf8("gridline 7|Zürich \"main\"\\01,5\\0a < b & c\\0\\0\\0"),
+        "endgrid 7",
+        "begingrid 7|Empty|1|0|0|0|0,100,Only;",
+        "endgrid 7",
+        "endsave 7",
+    };
+    EXPECT_EQ(recorded(save.PluginModule()), expected);
+    EXPECT_TRUE(dialogs.Boxes.empty());
+}
+
+TEST_F(Export, HandleZeroIsAnOpenSave)
+{
+    install(QStringLiteral("zero.so"));
+    makeGrids();
+    TSaveDataGrid save;
+    save.LoadPlugins(folder);
+    answerSave(home.path() + QStringLiteral("/out.rec"));
+    ASSERT_TRUE(save.BeginExport(QStringLiteral("T")));
+    EXPECT_TRUE(save.SaveOpen());
+    save.ExportGrid(second, QStringLiteral("A"));
+    save.ExportGrid(second, QStringLiteral("B"));
+    save.EndExport();
+    const QStringList calls = recorded(save.PluginModule());
+    EXPECT_EQ(calls.filter(QRegularExpression("^(begingrid|gridline|endgrid) 0\\|?")).size(), 8);
+    EXPECT_EQ(calls.filter(QStringLiteral("endsave")), QStringList{"endsave 0"});
+}
+
+TEST_F(Export, FailuresOpenNoSave)
+{
+    struct Case {
+        const char *name;
+        const char *converter;
+        bool exists;
+        std::deque<int> answers;
+        bool confirmed;
+        bool result;
+        std::vector<QString> boxes;
+        int calls;   // recorded calls after getinfo (an empty grid is exported)
+    };
+    const QString message40 = QStringLiteral("File %1/out.rec is already exist. Overwrite?").arg(home.path());
+    const Case cases[] = {
+        {"beginsave fails", "failing.so", false, {}, true, false, {"File open/create error."}, 1},
+        {"dialog cancelled", "recording.so", false, {}, false, false, {}, 0},
+        {"overwrite declined", "recording.so", true, {mrNo}, true, false, {message40}, 0},
+        {"overwrite accepted", "recording.so", true, {mrYes}, true, true, {message40}, 4},
+    };
+    for (const Case &c : cases) {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        install(QString::fromUtf8(c.converter));
+        const QString file = home.path() + QStringLiteral("/out.rec");
+        QFile::remove(file);
+        if (c.exists) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        dialogs.Boxes.clear();
+        dialogs.Answers.assign(c.answers.begin(), c.answers.end());
+        answerSave(file, 1, c.confirmed);
+        {
+            TSaveDataGrid save;
+            save.LoadPlugins(folder);
+            const TModuleHandle module = TModuleHandle(save.Converters().Objects(0));
+            EXPECT_EQ(save.BeginExport(QStringLiteral("T")), c.result) << c.name;
+            EXPECT_EQ(save.SaveOpen(), c.result) << c.name;
+            save.ExportGrid(second, QStringLiteral("A"));   // nothing without an open save
+            save.EndExport();
+            std::vector<QString> texts;
+            for (const auto &b : dialogs.Boxes)
+                texts.push_back(b.Text);
+            EXPECT_EQ(texts, c.boxes) << c.name;
+            if (!dialogs.Boxes.empty()) {
+                EXPECT_EQ(dialogs.Boxes[0].Kind, c.exists ? TMsgKind::Question : TMsgKind::Error) << c.name;
+            }
+            const QStringList calls = recorded(module);
+            EXPECT_EQ(calls.size() - 1, c.calls) << c.name << ": " << calls.join(u' ').toStdString();
+            EXPECT_EQ(calls.filter(QStringLiteral("endsave")).size(), c.result ? 1 : 0) << c.name;
+        }
+    }
+}
+
+TEST_F(Export, DestroyEndsAnOpenSaveAndFreesTheLibraries)
+{
+    const QString a = install(QStringLiteral("recording.so"));
+    const QString b = install(QStringLiteral("recording2.so"));
+    auto saveAndDestroy = [&](bool endIt) {
+        auto save = std::make_unique<TSaveDataGrid>();
+        save->LoadPlugins(folder);
+        EXPECT_TRUE(loaded(a) && loaded(b));
+        answerSave(home.path() + QStringLiteral("/out.rec"));
+        EXPECT_TRUE(save->BeginExport(QStringLiteral("T")));
+        if (endIt)
+            save->EndExport();
+        const TModuleHandle module = save->PluginModule();
+        // hold the bound library to read its record after the destruction
+        void *hold = dlopen(QFile::encodeName(FindFiles(folder + "*.so").front().Name.prepend(folder)).constData(),
+                            RTLD_NOW);
+        save.reset();
+        const QStringList calls = recorded(module);
+        dlclose(hold);
+        return calls;
+    };
+    EXPECT_EQ(saveAndDestroy(false).filter(QStringLiteral("endsave")).size(), 1);
+    EXPECT_EQ(saveAndDestroy(true).filter(QStringLiteral("endsave")).size(), 1);
+    EXPECT_FALSE(loaded(a));
+    EXPECT_FALSE(loaded(b));
+}
+
+// ---------------------------------------------- shipped converters, read back
+
+QJsonDocument runPython(const QString &script, const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, file});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(p.readAllStandardOutput());
+}
+
+std::vector<QString> strings(const QJsonArray &a)
+{
+    std::vector<QString> out;
+    for (const auto &v : a)
+        out.push_back(v.toString());
+    return out;
+}
+
+class Shipped : public Export {
+protected:
+    // Exports both grids through the shipped converter and returns the file.
+    QString exportWith(const QString &converter, const QString &suffix)
+    {
+        install(converter, QString(), SHIPPED_PLUGIN_DIR);
+        makeGrids();
+        TSaveDataGrid save;
+        save.LoadPlugins(folder);
+        EXPECT_TRUE(dialogs.Boxes.empty());
+        const QString file = home.path() + QStringLiteral("/out.") + suffix;
+        answerSave(file);
+        EXPECT_TRUE(save.BeginExport(QString::fromUtf8("Period: 1 h <now>")));
+        save.ExportGrid(first, firstTitle);
+        save.ExportGrid(second, secondTitle);
+        save.EndExport();
+        return file;
+    }
+};
+
+TEST_F(Shipped, CsvReadsBackWithPythonsCsvModule)
+{
+    const QString file = exportWith(QStringLiteral("csv.so"), QStringLiteral("csv"));
+    const QJsonArray rows = runPython(QStringLiteral("import csv, json, sys\n"
+                                                     "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                                     "    print(json.dumps(list(csv.reader(f, strict=True))))\n"),
+                                      file)
+                                .array();
+    std::vector<std::vector<QString>> expected{{firstTitle}, firstCaptions};
+    expected.insert(expected.end(), firstCells.begin(), firstCells.end());
+    expected.push_back({secondTitle});
+    expected.push_back(secondCaptions);
+    expected.insert(expected.end(), secondCells.begin(), secondCells.end());
+    ASSERT_EQ(rows.size(), qsizetype(expected.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(strings(rows[i].toArray()), expected[size_t(i)]) << i;
+
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray raw = f.readAll();
+    EXPECT_EQ(raw.count("\r\n"), raw.count('\n'));
+    EXPECT_TRUE(raw.endsWith("\r\n"));
+    EXPECT_TRUE(raw.contains("\"Zürich \"\"main\"\"\",\"1,5\",a < b & c\r\n"));
+}
+
+TEST_F(Shipped, HtmlReadsBackWithPythonsHtmlParser)
+{
+    const QString file = exportWith(QStringLiteral("html.so"), QStringLiteral("html"));
+    const QString script = QStringLiteral(
+        "import json, sys\n"
+        "from html.parser import HTMLParser\n"
+        "class P(HTMLParser):\n"
+        "    def __init__(self):\n"
+        "        super().__init__(convert_charrefs=True)\n"
+        "        self.tables, self.text, self.title = [], None, ''\n"
+        "    def handle_starttag(self, tag, attrs):\n"
+        "        if tag == 'table': self.tables.append({'caption': '', 'rows': [], 'align': []})\n"
+        "        elif tag == 'tr': self.tables[-1]['rows'].append([]); self.tables[-1]['align'].append([])\n"
+        "        elif tag in ('td', 'th', 'caption', 'title'):\n"
+        "            self.text = ''\n"
+        "            if tag in ('td', 'th'): self.tables[-1]['align'][-1].append(dict(attrs).get('style', ''))\n"
+        "    def handle_data(self, data):\n"
+        "        if self.text is not None: self.text += data\n"
+        "    def handle_endtag(self, tag):\n"
+        "        if tag in ('td', 'th'): self.tables[-1]['rows'][-1].append(self.text)\n"
+        "        elif tag == 'caption': self.tables[-1]['caption'] = self.text\n"
+        "        elif tag == 'title': self.title = self.text\n"
+        "        self.text = None\n"
+        "p = P()\n"
+        "p.feed(open(sys.argv[1], encoding='utf-8').read()); p.close()\n"
+        "print(json.dumps({'title': p.title, 'tables': p.tables}))\n");
+    const QJsonObject doc = runPython(script, file).object();
+    EXPECT_EQ(doc["title"].toString(), QString::fromUtf8("Period: 1 h <now>"));
+    const QJsonArray tables = doc["tables"].toArray();
+    ASSERT_EQ(tables.size(), 2);
+    struct Expected {
+        QString caption;
+        std::vector<QString> captions;
+        Cells cells;
+        std::vector<QString> align;
+    };
+    const Expected expected[] = {
+        {firstTitle, firstCaptions, firstCells, {"text-align:left", "text-align:right", "text-align:center"}},
+        {secondTitle, secondCaptions, secondCells, {"text-align:left", "text-align:left"}},
+    };
+    for (int t = 0; t < 2; ++t) {
+        const QJsonObject table = tables[t].toObject();
+        EXPECT_EQ(table["caption"].toString(), expected[t].caption);
+        const QJsonArray rows = table["rows"].toArray();
+        ASSERT_EQ(rows.size(), qsizetype(expected[t].cells.size() + 1));
+        EXPECT_EQ(strings(rows[0].toArray()), expected[t].captions);
+        for (size_t r = 0; r < expected[t].cells.size(); ++r)
+            EXPECT_EQ(strings(rows[qsizetype(r + 1)].toArray()), expected[t].cells[r]) << t << " " << r;
+        for (const auto &a : table["align"].toArray())
+            EXPECT_EQ(strings(a.toArray()), expected[t].align);
+    }
+}
+
+// Reads an aligned text table by the ruler under its captions.
+struct TextTable {
+    QString title;
+    std::vector<QString> captions;
+    Cells cells;
+};
+
+std::vector<TextTable> readAligned(const QString &text, QString *saveTitle)
+{
+    const QStringList lines = text.split(u'\n');
+    *saveTitle = lines.value(0);
+    std::vector<TextTable> tables;
+    qsizetype i = 2;   // the save's title and a blank line
+    while (i + 2 < lines.size() && !lines[i].isEmpty()) {
+        TextTable t;
+        t.title = lines[i];
+        const QString ruler = lines[i + 2];
+        std::vector<std::pair<qsizetype, qsizetype>> spans;   // start, length
+        for (qsizetype p = 0; p < ruler.size();) {
+            if (ruler[p] != u'-') {
+                ++p;
+                continue;
+            }
+            qsizetype q = p;
+            while (q < ruler.size() && ruler[q] == u'-')
+                ++q;
+            spans.emplace_back(p, q - p);
+            p = q;
+        }
+        auto cut = [&](const QString &line) {
+            std::vector<QString> cells;
+            for (auto [start, length] : spans)
+                cells.push_back(line.mid(start, length).trimmed());
+            return cells;
+        };
+        t.captions = cut(lines[i + 1]);
+        i += 3;
+        while (i < lines.size() && !lines[i].isEmpty())
+            t.cells.push_back(cut(lines[i++]));
+        ++i;   // the blank line after the table
+        tables.push_back(t);
+    }
+    return tables;
+}
+
+TEST_F(Shipped, AlignedTextReadsBackByItsColumnWidths)
+{
+    const QString file = exportWith(QStringLiteral("text.so"), QStringLiteral("txt"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QString saveTitle;
+    const std::vector<TextTable> tables = readAligned(text, &saveTitle);
+    EXPECT_EQ(saveTitle, QString::fromUtf8("Period: 1 h <now>"));
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[0].title, firstTitle);
+    EXPECT_EQ(tables[0].captions, firstCaptions);
+    EXPECT_EQ(tables[0].cells, firstCells);
+    EXPECT_EQ(tables[1].title, secondTitle);
+    EXPECT_EQ(tables[1].captions, secondCaptions);
+    EXPECT_EQ(tables[1].cells, secondCells);
+    // widths from the screen widths (7 pixels a character) and alignments
+    const QStringList lines = text.split(u'\n');
+    EXPECT_EQ(lines[4], QString(14, u'-') + "  " + QString(11, u'-') + "  " + QString(17, u'-'));
+    EXPECT_EQ(lines[6], QString::fromUtf8("São Paulo, BR   ") + QString(9, u' ') + "42" + QString(19, u' '));
+}
+
+TEST_F(Shipped, AnUnwritableTargetShowsTheOpenErrorAndOpensNoSave)
+{
+    for (const char *name : {"csv.so", "html.so", "text.so"}) {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        install(QString::fromUtf8(name), QString(), SHIPPED_PLUGIN_DIR);
+        dialogs.Boxes.clear();
+        TSaveDataGrid save;
+        save.LoadPlugins(folder);
+        for (const QString &target : {home.path() + QStringLiteral("/missing/out.x"), home.path()}) {
+            dialogs.Boxes.clear();
+            // a directory exists: the overwrite question comes first
+            if (target == home.path())
+                dialogs.Answers = {mrYes};
+            answerSave(target);
+            EXPECT_FALSE(save.BeginExport(QStringLiteral("T"))) << name;
+            EXPECT_FALSE(save.SaveOpen()) << name;
+            std::vector<QString> texts;
+            for (const auto &b : dialogs.Boxes)
+                texts.push_back(b.Text);
+            ASSERT_FALSE(texts.empty()) << name;
+            EXPECT_EQ(texts.back(), QStringLiteral("File open/create error.")) << name;
+            save.EndExport();
+        }
+        EXPECT_FALSE(QFile::exists(home.path() + QStringLiteral("/missing/out.x")));
+    }
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+// A converter for tests that records every call with its arguments in a
+// text the test reads through the extra export recordedcalls(). Variants by
+// definition: BEGINSAVE_RESULT fixes beginsave's result (else 7, 8, 9, ...
+// per save); ONLY_TWO exports only getinfo and beginsave.
+#include "ConverterPlugin.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+std::string calls;
+std::map<int32_t, int32_t> columnsOf;
+#ifndef BEGINSAVE_RESULT
+int32_t nextHandle = 7;
+#endif
+
+void record(const std::string &line)
+{
+    calls += line + "\n";
+}
+
+std::string text(const char *s)
+{
+    return s ? s : "(nil)";
+}
+
+} // namespace
+
+#ifndef CONVERTER_NAME
+#define CONVERTER_NAME "Recording"
+#endif
+
+extern "C" {
+
+PLM_CONVERTER_EXPORT const char *recordedcalls()
+{
+    return calls.c_str();
+}
+
+PLM_CONVERTER_EXPORT void clearrecording()
+{
+    calls.clear();
+}
+
+PLM_CONVERTER_EXPORT int32_t getinfo(char *description, char *mask)
+{
+    record("getinfo");
+    std::snprintf(description, PLM_INFO_SIZE, "%s", CONVERTER_NAME);
+    std::snprintf(mask, PLM_INFO_SIZE, "*.rec");
+    return 0;
+}
+
+PLM_CONVERTER_EXPORT int32_t beginsave(const char *fileName, const char *title)
+{
+#ifdef BEGINSAVE_RESULT
+    const int32_t h = BEGINSAVE_RESULT;
+#else
+    const int32_t h = nextHandle++;
+#endif
+    record("beginsave " + text(fileName) + "|" + text(title) + " -> " + std::to_string(h));
+    return h;
+}
+
+#ifndef ONLY_TWO
+
+PLM_CONVERTER_EXPORT int32_t begingrid(int32_t handle, const char *title, int32_t columnCount, int32_t rowCount,
+                                       const PlmColumn *const *columns, int32_t sortField, int32_t sortType)
+{
+    std::string line = "begingrid " + std::to_string(handle) + "|" + text(title) + "|" +
+                       std::to_string(columnCount) + "|" + std::to_string(rowCount) + "|" +
+                       std::to_string(sortField) + "|" + std::to_string(sortType) + "|";
+    for (int32_t i = 0; i < columnCount; ++i) {
+        const PlmColumn *c = columns[i];
+        line += std::to_string(c->Alignment) + "," + std::to_string(c->Width) + "," + c->Text + ";";
+    }
+    columnsOf[handle] = columnCount;
+    record(line);
+    return 0;
+}
+
+PLM_CONVERTER_EXPORT int32_t gridline(int32_t handle, const char *rowText)
+{
+    // the row's bytes, NULs shown as \0: the fields by count, then the two
+    // closing NULs
+    std::string bytes;
+    const char *p = rowText;
+    for (int32_t i = 0; i < columnsOf[handle]; ++i) {
+        const std::string field(p);
+        bytes += field + "\\0";
+        p += field.size() + 1;
+    }
+    for (int i = 0; i < 2; ++i)
+        bytes += p[i] == '\0' ? "\\0" : "(missing NUL)";
+    record("gridline " + std::to_string(handle) + "|" + bytes);
+    return 0;
+}
+
+PLM_CONVERTER_EXPORT int32_t endgrid(int32_t handle)
+{
+    record("endgrid " + std::to_string(handle));
+    return 0;
+}
+
+PLM_CONVERTER_EXPORT int32_t endsave(int32_t handle)
+{
+    record("endsave " + std::to_string(handle));
+    return 0;
+}
+
+#endif
+
+} // extern "C"
