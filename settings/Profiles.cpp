@@ -1,11 +1,19 @@
 #include "Profiles.h"
 
+#include "Application.h"
+#include "Dialogs.h"
 #include "DockingToolbars.h"
+#include "FileSearch.h"
+#include "FormLayout.h"
+#include "ListBoxes.h"
+#include "MessageTable.h"
+#include "ProfileEdit.h"
 #include "StringLists.h"
 #include "SystemServices.h"
 #include "Texts.h"
 #include "Windows.h"
 
+#include <QPushButton>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
@@ -268,6 +276,241 @@ void TProfile::SaveTabOrderEntry(int Index, int Value)
 {
     if (Ini)
         Ini->WriteInteger(TabOrderSection, tabOrderKey(Index), Value);
+}
+
+// ---- Profile numbers ------------------------------------------------------------------
+
+int TProfileNumberGenerator::Next()
+{
+    // Uniform without modulo bias: take only draws below a whole multiple of the range.
+    constexpr uint32_t Range = 100000000u;
+    constexpr uint32_t Limit = (uint32_t(0xFFFFFFFFu) / Range) * Range;
+    uint32_t v;
+    do
+        v = uint32_t(m_engine());
+    while (v >= Limit);
+    return int(v % Range);
+}
+
+TProfileNumberGenerator &ProfileNumberGenerator()
+{
+    static TProfileNumberGenerator generator;
+    return generator;
+}
+
+// ---- The profile list -----------------------------------------------------------------
+
+namespace {
+
+const QString DefaultMark = QStringLiteral(" (default)");
+
+QPushButton *button(QWidget *parent, const char *caption, int bottom)
+{
+    auto *b = new QPushButton(MnemonicToQt(QString::fromLatin1(caption)), parent);   // owned by parent
+    PlaceControl(b, 308, bottom, 89, DefaultSize);
+    return b;
+}
+
+} // namespace
+
+TFormProfiles::TFormProfiles(QWidget *Owner) : TDialogForm(Owner)
+{
+    setWindowTitle(QStringLiteral("Profiles"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    HelpContext = 20000;
+    // The column of buttons starts at 272 above the bottom and ends at 397
+    // from the left: the client area is made large enough for it (it was
+    // drawn as 393 x 280), with the list box's margins of 8 on the left and
+    // right and 7 above, and the list box reaches up to the top button.
+    const int buttonHeight = QPushButton(QStringLiteral("X")).sizeHint().height();
+    const int top = 272 + buttonHeight;
+    SetClientSize(this, std::max(393, 308 + 89 + 8), std::max(280, top + 7));
+
+    ListBoxProfiles = new TListBox(this);
+    ListBoxProfiles->SetItemHeight(16);
+    PlaceControl(ListBoxProfiles, 8, 8, 288, std::max(265, top - 8), akAll);
+    BtnConnect = button(this, "~Connect", 272);
+    BtnAdd = button(this, "~Add", 236);
+    BtnChange = button(this, "C~hange", 200);
+    BtnDefault = button(this, "~Set default", 164);
+    BtnDelete = button(this, "~Delete", 128);
+    BtnClose = button(this, "C~lose", 92);
+    BtnHelp = button(this, "~Help", 56);
+    BtnConnect->setDefault(true);
+    SetTabOrder({ListBoxProfiles, BtnConnect, BtnChange, BtnAdd, BtnDelete, BtnDefault, BtnClose, BtnHelp});
+    CenterOnScreen(this);
+
+    ListBoxProfiles->OnItemSelect = [this](TObject *s, int i) { ListBoxProfilesOnItemSelect(s, i); };
+    connect(BtnConnect, &QPushButton::clicked, this, [this] { BtnConnectOnClick(this); });
+    connect(BtnAdd, &QPushButton::clicked, this, [this] { BtnAddOnClick(this); });
+    connect(BtnChange, &QPushButton::clicked, this, [this] { BtnChangeOnClick(this); });
+    connect(BtnDefault, &QPushButton::clicked, this, [this] { BtnDefaultOnClick(this); });
+    connect(BtnDelete, &QPushButton::clicked, this, [this] { BtnDeleteOnClick(this); });
+    connect(BtnClose, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+    connect(BtnHelp, &QPushButton::clicked, this, [this] { ShowHelpPanel(HelpContext); });
+    OnSetupShow = [this](TObject *s) { FormProfilesOnSetupShow(s); };
+    FormProfilesOnCreate(this);
+}
+
+void TFormProfiles::FormProfilesOnCreate(TObject *)
+{
+    DefaultNumber = -1;
+    FillProfileList();
+}
+
+void TFormProfiles::FormProfilesOnSetupShow(TObject *)
+{
+    for (QPushButton *b : findChildren<QPushButton *>())
+        SetAnchors(b, akRight | akTop);
+}
+
+void TFormProfiles::FillProfileList()
+{
+    DefaultNumber = -1;
+    struct UpdateBracket {
+        TListBox *list;
+        ~UpdateBracket() { list->EndUpdate(); }
+    } bracket{ListBoxProfiles};
+    ListBoxProfiles->BeginUpdate();
+    ListBoxProfiles->Clear();
+    for (const TSearchRec &f : FindFiles(HomeDir + QStringLiteral("????????.INI"))) {
+        if (f.Directory)
+            continue;
+        int n = -1;
+        if (!StrToIntStrict(f.Name.left(8), n) || n < 0)
+            continue;
+        TExtIniFile ini(HomeDir + f.Name);
+        const QString name = ini.ReadString(QStringLiteral("profile"), QStringLiteral("name"), QString());
+        if (name.isEmpty())
+            continue;
+        QString text = name;
+        if (ini.ReadBool(QStringLiteral("profile"), QStringLiteral("default"), false)) {
+            if (DefaultNumber < 0) {
+                DefaultNumber = n;
+                text += DefaultMark;
+            } else {
+                ini.WriteBool(QStringLiteral("profile"), QStringLiteral("default"), false);
+            }
+        }
+        ListBoxProfiles->AddObject(text, n);
+    }
+    SelectProfileNumber(CurrentProfile ? CurrentProfile->Number : -1);
+}
+
+void TFormProfiles::SelectProfileNumber(int N)
+{
+    for (int i = 0; i < ListBoxProfiles->Count(); ++i) {
+        if (ListBoxProfiles->Objects(i) == N) {
+            ListBoxProfiles->SetItemIndex(i);
+            return;
+        }
+    }
+}
+
+int TFormProfiles::selectedNumber() const
+{
+    const int i = ListBoxProfiles->ItemIndex();
+    return i < 0 ? -1 : int(ListBoxProfiles->Objects(i));
+}
+
+void TFormProfiles::EditProfile(int N)
+{
+    TStringList names;
+    for (int i = 0; i < ListBoxProfiles->Count(); ++i)
+        names.Add(ListBoxProfiles->Strings(i));
+    auto editor = std::make_unique<TFormProfile>(this);
+    editor->ProfileNames = &names;
+    try {
+        editor->LoadFromFile(ProfileFileName(N));
+    } catch (const std::exception &e) {
+        editor.reset();
+        HandleException(e);   // the message in an error box
+        return;
+    }
+    ShowModal(editor.get());
+    FillProfileList();
+}
+
+void TFormProfiles::BtnConnectOnClick(TObject *)
+{
+    if (ListBoxProfiles->ItemIndex() < 0)
+        return;
+    CurrentProfile->OpenProfile(selectedNumber());
+    SetModalResult(mrOk);
+}
+
+void TFormProfiles::ListBoxProfilesOnItemSelect(TObject *Sender, int)
+{
+    BtnConnectOnClick(Sender);
+    Close();
+}
+
+void TFormProfiles::BtnAddOnClick(TObject *)
+{
+    auto listed = [this](int n) {
+        for (int i = 0; i < ListBoxProfiles->Count(); ++i)
+            if (ListBoxProfiles->Objects(i) == n)
+                return true;
+        return false;
+    };
+    int n;
+    do
+        n = ProfileNumberGenerator().Next();
+    while (listed(n));
+    EditProfile(n);
+}
+
+void TFormProfiles::BtnChangeOnClick(TObject *)
+{
+    if (ListBoxProfiles->ItemIndex() < 0)
+        return;
+    const int n = selectedNumber();
+    EditProfile(n);
+    SelectProfileNumber(n);
+}
+
+void TFormProfiles::BtnDeleteOnClick(TObject *)
+{
+    const int index = ListBoxProfiles->ItemIndex();
+    if (index < 0)
+        return;
+    const int n = selectedNumber();
+    if (n == CurrentProfile->Number) {
+        ShowMessage(TMsgKind::Warning, LoadStr(msgCannotDeleteCurrent));
+        return;
+    }
+    if (ShowMessage(TMsgKind::Question, FmtLoadStr(msgDeleteProfile, {ListBoxProfiles->Strings(index)})) != mrYes)
+        return;
+    DeleteFile(ProfileFileName(n));
+    FillProfileList();
+}
+
+void TFormProfiles::BtnDefaultOnClick(TObject *)
+{
+    if (ListBoxProfiles->ItemIndex() < 0)
+        return;
+    const int n = selectedNumber();
+    if (n == DefaultNumber)
+        return;
+    if (DefaultNumber >= 0) {
+        TExtIniFile old(ProfileFileName(DefaultNumber));
+        old.WriteBool(QStringLiteral("profile"), QStringLiteral("default"), false);
+    }
+    {
+        TExtIniFile chosen(ProfileFileName(n));
+        chosen.WriteBool(QStringLiteral("profile"), QStringLiteral("default"), true);
+    }
+    FillProfileList();
+    SelectProfileNumber(n);
+}
+
+void SelectProfile(bool Auto)
+{
+    auto dialog = std::make_unique<TFormProfiles>();
+    if (Auto && dialog->DefaultNumber >= 0)
+        CurrentProfile->OpenProfile(dialog->DefaultNumber);
+    else
+        ShowModal(dialog.get());
 }
 
 // ---- Unit start and end -------------------------------------------------------------

@@ -5,14 +5,19 @@
 
 #include "Events.h"
 #include "ExtIniFiles.h"
+#include "Forms.h"
 #include "Geometry.h"
 
 #include <QString>
+#include <cstdint>
 #include <memory>
+#include <random>
 #include <vector>
 
 class DockingToolbarInterface;
+class QPushButton;
 class QWidget;
+class TListBox;
 class TStringList;
 
 // The home directory: "PLMHOME" as it stands when set and not empty (cut at
@@ -91,3 +96,60 @@ private:
 extern TProfile *CurrentProfile;
 void ProfilesInit();
 void ProfilesExit();
+
+// The numbers that Add gives new profiles: uniform in 0..99,999,999, the same
+// sequence in every run of the program (a fixed start, never the clock).
+class TProfileNumberGenerator {
+public:
+    int Next();
+
+private:
+    std::mt19937 m_engine{20201u};
+};
+TProfileNumberGenerator &ProfileNumberGenerator();
+
+// TFormProfiles: the modal list of the profiles in HomeDir, by name, the
+// default one marked " (default)". Connect (or choosing an item) opens the
+// selected profile as CurrentProfile and ends the dialog; Add, Change,
+// Delete and Set default work on the files at once and rebuild the list.
+// No file stays open between operations. Errors opening or writing a
+// profile file pass out of the handler that met them.
+class TFormProfiles : public TDialogForm {
+    Q_OBJECT
+public:
+    // Lists the profiles (FormProfilesOnCreate); an open error passes out.
+    explicit TFormProfiles(QWidget *Owner = nullptr);
+
+    void FillProfileList();
+    // Selects the first item of profile N; with none, the selection stays.
+    void SelectProfileNumber(int N);
+    void EditProfile(int N);
+
+    void FormProfilesOnCreate(TObject *Sender);
+    void FormProfilesOnSetupShow(TObject *Sender);
+    void BtnConnectOnClick(TObject *Sender);
+    void ListBoxProfilesOnItemSelect(TObject *Sender, int Index);
+    void BtnAddOnClick(TObject *Sender);
+    void BtnChangeOnClick(TObject *Sender);
+    void BtnDeleteOnClick(TObject *Sender);
+    void BtnDefaultOnClick(TObject *Sender);
+
+    int DefaultNumber = -1;
+
+    // Components, owned by the dialog.
+    TListBox *ListBoxProfiles;
+    QPushButton *BtnConnect;
+    QPushButton *BtnAdd;
+    QPushButton *BtnChange;
+    QPushButton *BtnDefault;
+    QPushButton *BtnDelete;
+    QPushButton *BtnClose;
+    QPushButton *BtnHelp;
+
+private:
+    int selectedNumber() const;   // -1 with no item selected
+};
+
+// Opens the default profile at once when Auto is set and there is one,
+// else shows the profile list. The caller reads CurrentProfile->Number.
+void SelectProfile(bool Auto);
