@@ -1,5 +1,6 @@
 // Shows the profile list and the profile editor with a few profiles and
-// saves a picture of each: DialogScreenshots <list.png> <editor.png>.
+// saves a picture of each: DialogScreenshots <list.png> <editor.png>
+// [<editor grown by 150 x 100.png>].
 // Run it under xvfb-run to look at the layouts.
 #include "Application.h"
 #include "Dialogs.h"
@@ -42,6 +43,11 @@ int main(int argc, char **argv)
         editor.show();
         QApplication::processEvents();
         editor.grab().save(QString::fromLocal8Bit(argv[2]));
+        if (argc > 3) {
+            editor.resize(editor.width() + 150, editor.height() + 100);
+            QApplication::processEvents();
+            editor.grab().save(QString::fromLocal8Bit(argv[3]));
+        }
         editor.SetModalResult(mrCancel);
     }
     CurrentProfile->OpenProfile(-1);

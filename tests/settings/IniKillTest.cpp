@@ -3,6 +3,7 @@
 // touch is intact, and the key it writes holds a whole value, never older
 // than the one seen before.
 #include "ExtIniFiles.h"
+#include "IniTestFiles.h"
 #include "StringLists.h"
 
 #include <QTemporaryDir>
@@ -17,11 +18,6 @@
 extern char **environ;
 
 namespace {
-
-QString expectedValue(int n)
-{
-    return QString::number(n) + u':' + QString(200, QChar(u'a' + n % 26));
-}
 
 pid_t startWriter(const QByteArray &file)
 {
@@ -69,7 +65,7 @@ TEST(IniKill, FileSurvives200KillsOfItsWriter)
         const QString value = ini.ReadString("state", "value", "0:");
         const int n = value.section(u':', 0, 0).toInt();
         if (n > 0) {
-            ASSERT_EQ(value, expectedValue(n));
+            ASSERT_EQ(value, killTestValue(n));
         }
         ASSERT_GE(n, last);
         last = n;

@@ -4,13 +4,7 @@
 // between those writes a key of one of 50 other sections changes, so the
 // file keeps changing its size.
 #include "ExtIniFiles.h"
-
-#include <QString>
-
-QString killTestValue(int n)
-{
-    return QString::number(n) + u':' + QString(200, QChar(u'a' + n % 26));
-}
+#include "IniTestFiles.h"
 
 int main(int argc, char **argv)
 {

@@ -13,6 +13,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The values the writer of the kill test goes through: "<n>:" and 200
+// copies of a letter that depends on n.
+inline QString killTestValue(int n)
+{
+    return QString::number(n) + u':' + QString(200, QChar(u'a' + n % 26));
+}
+
 inline QByteArray fileBytes(const QString &path)
 {
     QFile f(path);

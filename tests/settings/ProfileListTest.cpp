@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -432,4 +433,18 @@ TEST_F(ProfileListTest, ButtonsFollowTheRightAndTopEdgesAndTheListGrows)
     EXPECT_EQ(WindowBounds(d.ListBoxProfiles), (TRect{list.Left, list.Bottom, list.Right + 100, list.Top + 50}));
     EXPECT_EQ(WindowBounds(d.BtnHelp), (TRect{help.Left + 100, help.Bottom + 50, help.Right + 100, help.Top + 50}));
     d.close();
+}
+
+TEST(ProfileNumbers, EveryRunDrawsTheSameSequenceInRange)
+{
+    TProfileNumberGenerator a, b;
+    std::vector<int> first, second;
+    for (int i = 0; i < 1000; ++i) {
+        first.push_back(a.Next());
+        second.push_back(b.Next());
+        ASSERT_GE(first.back(), 0);
+        ASSERT_LE(first.back(), 99999999);
+    }
+    EXPECT_EQ(first, second);
+    EXPECT_GT(std::set<int>(first.begin(), first.end()).size(), 990u);
 }
