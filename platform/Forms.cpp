@@ -43,9 +43,9 @@ void TDialogForm::closeEvent(QCloseEvent *e)
 
 void TDialogForm::showEvent(QShowEvent *e)
 {
+    m_modalResult = mrNone;
     if (!m_setUp) {
         m_setUp = true;
-        m_modalResult = mrNone;
         Raise(OnSetupShow, this);
     }
     QDialog::showEvent(e);

@@ -1,5 +1,5 @@
-// TDialogForm: the base of the program's dialogs. Setting ModalResult to
-// anything but mrNone ends the dialog; closing it in any way (a modal
+// TDialogForm: the base of the program's dialogs. Showing it sets
+// ModalResult to mrNone; setting it to anything else ends the dialog; closing it in any way (a modal
 // result, the window's close command, Escape, which sets mrCancel) first
 // raises OnClose with the modal result as it stands, and an Action of
 // caNone keeps the dialog open. OnSetupShow is raised once, before the
