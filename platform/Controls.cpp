@@ -105,6 +105,11 @@ int TControl::FontHeight() const
     return QFontMetrics(font()).height();
 }
 
+int TControl::TextWidth(const QString &text) const
+{
+    return QFontMetrics(font()).horizontalAdvance(text);
+}
+
 void TControl::CaptureMouse(bool on)
 {
     if (on == m_captured)
@@ -120,6 +125,7 @@ void TControl::SetCursorId(int cursor)
 {
     switch (cursor) {
     case crHSplit: setCursor(Qt::SplitHCursor); break;
+    case crVSplit: setCursor(Qt::SplitVCursor); break;
     case crDrag: setCursor(Qt::DragMoveCursor); break;
     default: unsetCursor(); break;
     }

@@ -26,6 +26,7 @@ constexpr int mbMiddle = 2;
 constexpr int crDefault = 0;
 constexpr int crDrag = -12;
 constexpr int crHSplit = -14;
+constexpr int crVSplit = -15;
 
 using TMouseEvent = std::function<void(TObject *Sender, int Button, Qt::KeyboardModifiers Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject *Sender, Qt::KeyboardModifiers Shift, int X, int Y)>;
@@ -51,6 +52,10 @@ public:
 
     int Tag = 0;
 
+    // The hint, shown as the control's tool tip.
+    QString Hint() const { return toolTip(); }
+    void SetHint(const QString &hint) { setToolTip(hint); }
+
     // (0, 0, Width - 1, Height - 1).
     TRect ClientRect() const { return TRect{0, 0, width() - 1, height() - 1}; }
     void Invalidate() { update(); }
@@ -66,8 +71,9 @@ public:
     TRect Bounds() const;
     void SetBounds(int left, int bottom, int width, int height);
 
-    // Line height of the control's font.
+    // Line height of the control's font, and the width of a text in it.
     int FontHeight() const;
+    int TextWidth(const QString &text) const;
 
     void CaptureMouse(bool on);
     bool MouseCaptured() const { return m_captured; }

@@ -5,17 +5,14 @@
 // that holds it afterwards is its Container.
 #pragma once
 
+#include "Toolbars.h"   // ToolbarAlign takes the tool bar alignments: taLeft, taRight, taBottom
+
 class QWidget;
 
 // DockingState values.
 constexpr int dsHidden = 0;     // neither docked nor shown
 constexpr int dsDocked = 1;
 constexpr int dsFloating = 2;
-
-// ToolbarAlign values: the side of the main window.
-constexpr int taLeft = 0;
-constexpr int taRight = 1;
-constexpr int taBottom = 3;
 
 class DockingToolbarInterface {
 public:

@@ -63,12 +63,20 @@ typedef struct PlmRect {
 #define PLM_REPLY_NONE       3
 
 /* PlmState: 0 no connection, PLM_STATE_SENDING while a request is being
- * sent, any other value connected. */
+ * sent, any other value connected. A connect under way or failed and a
+ * session that broke keep a non-zero state until PlmDisconnect, so that
+ * the caller still sees the link when it reports the error. */
 #define PLM_STATE_NONE      0
 #define PLM_STATE_CONNECTED 1
+#define PLM_STATE_LINKING   2   /* PlmConnect under way, or it failed */
+#define PLM_STATE_BROKEN    3   /* a receive or send failed; reported once */
 #define PLM_STATE_SENDING   21
 
-/* Buffer sizes the caller provides (the sizes are not passed). */
+/* Buffer sizes the caller provides (the sizes are not passed). The library
+ * never writes more: a rules text is cut to PLM_RULES_TEXT_SIZE - 1 bytes
+ * at a UTF-8 character boundary, a period text holds at most 27
+ * characters, and a request at most requestLimit characters (a request
+ * that would not fit is left empty). Each is NUL-terminated. */
 #define PLM_PERIOD_SIZE     28    /* each of PlmPeriod's two buffers: 27 characters + NUL */
 #define PLM_RULES_TEXT_SIZE 30720 /* PlmRules' text buffer, NUL included */
 

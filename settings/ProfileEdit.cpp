@@ -1,5 +1,6 @@
 #include "ProfileEdit.h"
 
+#include "Bevels.h"
 #include "Dialogs.h"
 #include "ExtIniFiles.h"
 #include "FormLayout.h"
@@ -7,6 +8,7 @@
 #include "StringLists.h"
 #include "SystemServices.h"
 #include "Texts.h"
+#include "Toolbars.h"
 #include "TrackBars.h"
 
 #include <QCheckBox>
@@ -71,8 +73,7 @@ TFormProfile::TFormProfile(QWidget *Owner) : TDialogForm(Owner)
 
     ClientArea = new QFrame(this);
     PlaceControl(ClientArea, 0, ToolbarHeight, ClientWidth, ClientHeight, akAll);
-    Bevel1 = new QFrame(ClientArea);
-    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Bevel1 = new TBevel(ClientArea, bsBox, bsLowered);
     PlaceControl(Bevel1, 0, 0, ClientWidth, ClientHeight, akAll);
 
     QWidget *c = ClientArea;
@@ -129,7 +130,8 @@ TFormProfile::TFormProfile(QWidget *Owner) : TDialogForm(Owner)
     PlaceControl(ComboBoxLanguage, 112, 14, 141, 22);
     Bevel1->lower();
 
-    Toolbar1 = new QFrame(this);
+    Toolbar1 = new TToolbar(this, taBottom);
+    Toolbar1->SetSizeable(false);
     PlaceControl(Toolbar1, 0, 0, ClientWidth, ToolbarHeight, akLeft | akRight | akBottom);
     Panel1 = new QFrame(Toolbar1);
     Panel1->setAutoFillBackground(true);

@@ -14,8 +14,10 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TBevel;
 class TIniFile;
 class TStringList;
+class TToolbar;
 class TTrackBar;
 
 // V div 60 and V mod 60 as "%2.2d:%2.2d": minutes as HH:MM, seconds as MM:SS.
@@ -69,8 +71,8 @@ public:
     QLabel *LabUpdateTimeVal;
     QLabel *Label6;
     QComboBox *ComboBoxLanguage;
-    QFrame *Bevel1;
-    QFrame *Toolbar1;
+    TBevel *Bevel1;
+    TToolbar *Toolbar1;
     QFrame *Panel1;
     QPushButton *BtnUndo1;
     QPushButton *BtnCancel1;

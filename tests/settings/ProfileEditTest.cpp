@@ -8,6 +8,7 @@
 #include "ProfileEdit.h"
 #include "StringLists.h"
 #include "SystemServices.h"
+#include "Toolbars.h"
 #include "TrackBars.h"
 
 #include <QCheckBox>

@@ -1,0 +1,3 @@
+#include "ClientConstants.h"
+
+const char StatisticsRequest[] = "STAT";

@@ -1,0 +1,161 @@
+// plm-server as a process: many clients, a misbehaving one, its options,
+// its configuration file and its end on signals.
+
+#include "Plm.h"
+#include "Replies.h"
+#include "ServerProcess.h"
+#include "Wire.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+int rawConnect(std::uint16_t port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    return fd;
+}
+
+// True when the peer closes the socket within two seconds.
+bool closedByPeer(int fd)
+{
+    char buffer[4096];
+    for (auto end = Clock::now() + std::chrono::seconds(2); Clock::now() < end;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0 && ::recv(fd, buffer, sizeof buffer, 0) <= 0)
+            return true;
+    }
+    return false;
+}
+
+int exitCodeOf(const std::string &arguments)
+{
+    int status = std::system((std::string(serverProgram()) + " " + arguments + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+TEST(PlmServer, ServesManyClientsAndDropsOnlyTheOneThatBreaksTheProtocol)
+{
+    ServerProcess server;
+    ASSERT_TRUE(server.running());
+    std::vector<PlmHandle> clients(30);
+    for (PlmHandle &h : clients) {
+        h = PlmCreate();
+        ASSERT_EQ(PlmConnect(h, server.address().c_str(), server.port(), 5), 0);
+    }
+    int bad = rawConnect(server.port());
+    std::string garbage = "GET / HTTP/1.1\r\n\r\n";
+    ::send(bad, garbage.data(), garbage.size(), MSG_NOSIGNAL);
+    EXPECT_TRUE(closedByPeer(bad));
+    ::close(bad);
+
+    for (PlmHandle h : clients) {
+        EXPECT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
+        PlmSend(h, "STAT");
+    }
+    for (PlmHandle h : clients) {
+        EXPECT_EQ(waitForReply(h, PLM_REPLY_STATISTICS), 0);
+        EXPECT_EQ(PlmGroupCount(h), 3);
+        PlmDestroy(h);
+    }
+}
+
+TEST(PlmServer, GroupListFollowsEveryConnect)
+{
+    ServerProcess server;
+    PlmHandle h = PlmCreate();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(PlmConnect(h, server.address().c_str(), server.port(), 5), 0);
+        EXPECT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
+        PlmDisconnect(h);
+    }
+    PlmDestroy(h);
+}
+
+TEST(PlmServer, ServesSyntheticDataAtScale)
+{
+    ServerProcess server({"--groups", "100", "--courses", "1000", "--seed", "3"});
+    ASSERT_TRUE(server.running());
+    PlmHandle h = PlmCreate();
+    ASSERT_EQ(PlmConnect(h, server.address().c_str(), server.port(), 5), 0);
+    ASSERT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
+    ASSERT_EQ(PlmGroupCount(h), 100);
+    int32_t courses = 0;
+    EXPECT_STREQ(PlmGroup(h, 99, &courses), "Group 100");
+    EXPECT_EQ(courses, 1000);
+    PlmSend(h, "STAT");
+    ASSERT_EQ(waitForReply(h, PLM_REPLY_STATISTICS), 0);
+    int32_t sendSpeed = 0, receiveSpeed = 0;
+    EXPECT_STREQ(PlmCourse(h, 99, 999, nullptr, nullptr, &sendSpeed, &receiveSpeed), "Course 100.1000");
+    EXPECT_GT(receiveSpeed, 0);
+    PlmDestroy(h);
+}
+
+TEST(PlmServer, ServesItsConfigurationFile)
+{
+    char dir[] = "/tmp/plm-server-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    std::string path = std::string(dir) + "/served.conf";
+    std::ofstream(path) << "group \"Only\"\nrules \"R\"\ncourse \"one\" 1000\n";
+    ServerProcess server({"--config", path});
+    ASSERT_TRUE(server.running());
+    PlmHandle h = PlmCreate();
+    ASSERT_EQ(PlmConnect(h, server.address().c_str(), server.port(), 5), 0);
+    ASSERT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
+    int32_t courses = 0;
+    EXPECT_STREQ(PlmGroup(h, 0, &courses), "Only");
+    EXPECT_EQ(courses, 1);
+    PlmDestroy(h);
+
+    std::ofstream(path) << "group \"Only\"\ncourse \"one\"\n";
+    EXPECT_EQ(exitCodeOf("--port 0 --config " + path), 2) << "a broken file";
+    ::unlink(path.c_str());
+    ::rmdir(dir);
+    EXPECT_EQ(exitCodeOf("--port 0 --config " + path), 2) << "a missing file";
+}
+
+TEST(PlmServer, RefusesBadOptions)
+{
+    for (const char *args : {"--bogus", "--port 70000", "--port", "--groups 3", "--groups 2 --courses x",
+                             "--groups 1 --courses 1 --config x"})
+        EXPECT_EQ(exitCodeOf(args), 2) << args;
+    EXPECT_EQ(exitCodeOf("--help"), 0);
+}
+
+TEST(PlmServer, StopsCleanlyOnSigintAndSigterm)
+{
+    for (int signal : {SIGINT, SIGTERM}) {
+        ServerProcess server;
+        ASSERT_TRUE(server.running());
+        PlmHandle h = PlmCreate();
+        ASSERT_EQ(PlmConnect(h, server.address().c_str(), server.port(), 5), 0);
+        int status = server.stop(signal);
+        EXPECT_TRUE(WIFEXITED(status)) << signal;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << signal;
+        // Its clients see the link end.
+        EXPECT_EQ(waitForReply(h, PLM_REPLY_STATISTICS), PLM_E_RECEIVE);
+        PlmDestroy(h);
+    }
+}

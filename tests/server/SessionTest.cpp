@@ -1,0 +1,127 @@
+// The server's side of the protocol with one client, and the simulated
+// traffic behind it.
+
+#include "Session.h"
+#include "Traffic.h"
+#include "Wire.h"
+
+#include <gtest/gtest.h>
+
+using namespace plmwire;
+
+namespace {
+
+// Everything the session has to send, cut into frames.
+std::vector<Frame> output(Session &session)
+{
+    FrameReader reader(Direction::ToClient);
+    while (session.pendingBytes() > 0) {
+        std::string_view piece = session.front();
+        reader.append(piece.data(), piece.size());
+        session.consume(piece.size());
+    }
+    std::vector<Frame> frames;
+    Frame f;
+    while (reader.next(f) == FrameReader::Result::Frame)
+        frames.push_back(f);
+    return frames;
+}
+
+std::string hello() { return encodeFrame(FrameType::Hello, {}); }
+std::string request(std::string_view text) { return encodeFrame(FrameType::Request, text); }
+
+class SessionTest : public ::testing::Test {
+protected:
+    Traffic traffic{builtInConfig(), 1, 1700000000};
+    Session session{traffic};
+};
+
+} // namespace
+
+TEST_F(SessionTest, HelloIsAnsweredByWelcomeAndTheGroupList)
+{
+    // Delivered in pieces of three bytes.
+    std::string bytes = hello() + request("STAT") + request("RULE 0 2");
+    for (std::size_t i = 0; i < bytes.size(); i += 3)
+        ASSERT_TRUE(session.receive(bytes.data() + i, std::min<std::size_t>(3, bytes.size() - i)));
+    std::vector<Frame> frames = output(session);
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[0].type, FrameType::Welcome);
+    ASSERT_EQ(frames[1].type, FrameType::Groups);
+    GroupList list;
+    ASSERT_TRUE(decodeGroups(frames[1].payload, list));
+    EXPECT_EQ(list.groupNames[0], "Office");
+    EXPECT_EQ(list.periodStart, 1700000000u);
+    Statistics stats;
+    ASSERT_EQ(frames[2].type, FrameType::Statistics);
+    EXPECT_TRUE(decodeStatistics(frames[2].payload, list.firstCourse, stats));
+    RulesReply rules;
+    ASSERT_EQ(frames[3].type, FrameType::Rules);
+    ASSERT_TRUE(decodeRules(frames[3].payload, true, rules));
+    EXPECT_EQ(rules.course, 2u);
+    EXPECT_EQ(rules.text.substr(0, 14), "Nightly backup");
+}
+
+TEST_F(SessionTest, ProtocolBreachesEndTheSession)
+{
+    struct Case {
+        const char *name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"request before hello", request("STAT")},
+        {"second hello", hello() + hello()},
+        {"unknown request", hello() + request("STATS")},
+        {"garbage", std::string("GET / HTTP/1.1\r\n\r\n")},
+        {"reply frame from a client", hello() + encodeFrame(FrameType::Welcome, {})},
+    };
+    for (const Case &c : cases) {
+        Session s(traffic);
+        EXPECT_FALSE(s.receive(c.bytes.data(), c.bytes.size())) << c.name;
+        EXPECT_FALSE(s.error().empty()) << c.name;
+        EXPECT_FALSE(s.receive(hello().data(), hello().size())) << c.name << ": stays broken";
+    }
+}
+
+TEST_F(SessionTest, RulesRequestsWithoutTextGetNoRules)
+{
+    ServerConfig config = builtInConfig();
+    config.dropRules();
+    Traffic none(config, 1, 0);
+    Session s(none);
+    std::string bytes = hello() + request("RULE 0 0") + request("RULE 99 0");
+    ASSERT_TRUE(s.receive(bytes.data(), bytes.size()));
+    std::vector<Frame> frames = output(s);
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[2].type, FrameType::NoRules);
+    EXPECT_EQ(frames[3].type, FrameType::NoRules);
+}
+
+TEST(Traffic, TicksMoveCountersBySpeedsDrawnFromTheSeed)
+{
+    Traffic a(builtInConfig(), 5, 1000), b(builtInConfig(), 5, 1000), c(builtInConfig(), 6, 1000);
+    auto before = a.statistics().courses;
+    a.tick(1001);
+    b.tick(1001);
+    c.tick(1001);
+    const auto &after = a.statistics().courses;
+    EXPECT_EQ(a.statistics().periodStart, 1000u);
+    EXPECT_EQ(a.statistics().periodEnd, 1001u);
+    bool differsFromC = false;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].received, b.statistics().courses[i].received);
+        differsFromC |= after[i].received != c.statistics().courses[i].received;
+        if (after[i].receiveSpeed >= 0) {
+            EXPECT_EQ(after[i].received, before[i].received + static_cast<std::uint64_t>(after[i].receiveSpeed));
+            EXPECT_EQ(after[i].sent, before[i].sent + static_cast<std::uint64_t>(after[i].sendSpeed));
+        } else {
+            // A course without data: -1 in both directions, counters still.
+            EXPECT_EQ(after[i].sendSpeed, -1);
+            EXPECT_EQ(after[i].received, before[i].received);
+        }
+    }
+    EXPECT_TRUE(differsFromC);
+    // "printer" is idle, "sensor" has no data.
+    EXPECT_EQ(after[3].receiveSpeed, 0);
+    EXPECT_EQ(after[6].receiveSpeed, -1);
+}
