@@ -13,6 +13,12 @@ void TDialogForm::SetModalResult(int result)
         close();
 }
 
+void TDialogForm::done(int result)
+{
+    m_modalResult = result;
+    close();
+}
+
 void TDialogForm::reject()
 {
     SetModalResult(mrCancel);

@@ -1,6 +1,6 @@
 // TDialogForm: the base of the program's dialogs. Showing it sets
 // ModalResult to mrNone; setting it to anything else ends the dialog; closing it in any way (a modal
-// result, the window's close command, Escape, which sets mrCancel) first
+// result, done(), the window's close command, Escape, which sets mrCancel) first
 // raises OnClose with the modal result as it stands, and an Action of
 // caNone keeps the dialog open. OnSetupShow is raised once, before the
 // dialog is first shown. An error escaping OnClose keeps the dialog open.
@@ -33,6 +33,8 @@ public:
     TNotifyEvent OnSetupShow;
 
 public Q_SLOTS:
+    // Both end the dialog the same way as a modal result does.
+    void done(int result) override;
     void reject() override;
 
 protected:

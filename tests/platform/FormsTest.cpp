@@ -19,6 +19,7 @@ TEST(DialogForm, EveryCloseRaisesOnCloseWithTheModalResultSoFar)
         {"modal result", [](TDialogForm &f) { f.SetModalResult(mrOk); }, mrOk},
         {"close command", [](TDialogForm &f) { f.Close(); }, mrNone},
         {"Escape", [](TDialogForm &f) { QTest::keyClick(&f, Qt::Key_Escape); }, mrCancel},
+        {"done", [](TDialogForm &f) { f.done(mrYes); }, mrYes},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);
