@@ -5,6 +5,9 @@
 
 #include "Geometry.h"
 
+#include <QString>
+#include <optional>
+
 class QWidget;
 
 // Width and height of the primary screen.
@@ -22,3 +25,30 @@ void SetWindowBounds(QWidget *w, int left, int bottom, int width, int height);
 // (bottom-left coordinates of the screen), and back.
 TPoint ClientToScreen(const QWidget *w, const TPoint &p);
 TPoint ScreenToClient(const QWidget *w, const TPoint &p);
+
+// The window's parent window; nullptr for a top-level window (a form of
+// its own, a floating window) and for a window without parent.
+QWidget *WindowParent(const QWidget *w);
+
+// The window's own visibility flag (not whether its parents are shown).
+bool WindowVisible(const QWidget *w);
+
+// Face name and point size of the window's font, and their setting (the
+// font's other attributes stay).
+QString WindowFontName(const QWidget *w);
+int WindowFontSize(const QWidget *w);
+void SetWindowFont(QWidget *w, const QString &face, int pointSize);
+
+// Forms are top-level windows and multi-document child windows; only they
+// have a window state: 0 normal, 1 minimized, 2 maximized.
+constexpr int wsNormal = 0;
+constexpr int wsMinimized = 1;
+constexpr int wsMaximized = 2;
+bool IsForm(const QWidget *w);
+int FormWindowState(const QWidget *w);
+// Values other than 0, 1 and 2 change nothing.
+void SetFormWindowState(QWidget *w, int state);
+
+// The face name of an installed font of that face (letter case does not
+// matter) that comes in that point size; none when there is no such font.
+std::optional<QString> FindScreenFont(const QString &face, int pointSize);

@@ -1,0 +1,85 @@
+#include "ListBoxes.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+TListBox::TListBox(QWidget *parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+int TListBox::AddObject(const QString &text, intptr_t object)
+{
+    auto *item = new QListWidgetItem(text, this);   // owned by the list
+    item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(object));
+    if (m_itemHeight > 0)
+        item->setSizeHint(QSize(fontMetrics().horizontalAdvance(text) + 8, m_itemHeight));
+    return count() - 1;
+}
+
+QString TListBox::Strings(int index) const
+{
+    const QListWidgetItem *it = item(index);
+    return it ? it->text() : QString();
+}
+
+intptr_t TListBox::Objects(int index) const
+{
+    const QListWidgetItem *it = item(index);
+    return it ? intptr_t(it->data(Qt::UserRole).toLongLong()) : 0;
+}
+
+int TListBox::ItemIndex() const
+{
+    const QList<QListWidgetItem *> selected = selectedItems();
+    return selected.isEmpty() ? -1 : row(selected.first());
+}
+
+void TListBox::SetItemIndex(int index)
+{
+    if (index < 0 || index >= count()) {
+        clearSelection();
+        setCurrentRow(-1);
+        return;
+    }
+    setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+}
+
+void TListBox::BeginUpdate()
+{
+    if (m_updates++ == 0)
+        setUpdatesEnabled(false);
+}
+
+void TListBox::EndUpdate()
+{
+    if (m_updates > 0 && --m_updates == 0)
+        setUpdatesEnabled(true);
+}
+
+void TListBox::keyPressEvent(QKeyEvent *e)
+{
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+        const int index = ItemIndex();
+        if (index < 0) {
+            e->ignore();
+            return;
+        }
+        e->accept();
+        if (OnItemSelect)
+            OnItemSelect(this, index);
+        return;
+    }
+    QListWidget::keyPressEvent(e);
+}
+
+void TListBox::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    QListWidget::mouseDoubleClickEvent(e);
+    if (e->button() != Qt::LeftButton)
+        return;
+    QListWidgetItem *it = itemAt(e->position().toPoint());
+    if (it && OnItemSelect)
+        OnItemSelect(this, row(it));
+}

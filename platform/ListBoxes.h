@@ -1,0 +1,43 @@
+// TListBox: a list of items, each a text and an integer object, with one
+// selected item at most (ItemIndex, -1 for none). OnItemSelect is raised
+// when an item is chosen: a double click on it, or Enter while one is
+// selected (with none selected Enter goes on to the dialog's default
+// button). BeginUpdate/EndUpdate bracket changes into one redraw.
+#pragma once
+
+#include "Events.h"
+
+#include <QListWidget>
+#include <cstdint>
+#include <functional>
+
+class TListBox : public QListWidget, public TObject {
+    Q_OBJECT
+public:
+    explicit TListBox(QWidget *parent = nullptr);
+
+    int Count() const { return count(); }
+    void Clear() { clear(); }
+    int AddObject(const QString &text, intptr_t object);
+    QString Strings(int index) const;
+    intptr_t Objects(int index) const;
+
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+
+    void BeginUpdate();
+    void EndUpdate();
+
+    // Height of every item in pixels (0: the style's own).
+    void SetItemHeight(int pixels) { m_itemHeight = pixels; }
+
+    std::function<void(TObject *Sender, int Index)> OnItemSelect;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+
+private:
+    int m_itemHeight = 0;
+    int m_updates = 0;
+};

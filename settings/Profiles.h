@@ -1,0 +1,155 @@
+// Connection profiles: one settings file per profile in the home directory,
+// the current profile with its open and close events, and the stored window
+// state, lists, tab order and sizes of the open profile.
+#pragma once
+
+#include "Events.h"
+#include "ExtIniFiles.h"
+#include "Forms.h"
+#include "Geometry.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+class DockingToolbarInterface;
+class QPushButton;
+class QWidget;
+class TListBox;
+class TStringList;
+
+// The home directory: "PLMHOME" as it stands when set and not empty (cut at
+// 255 characters, no separator added), else the program's folder with its
+// trailing "/". Fixed once by ProfilesInit.
+extern QString HomeDir;
+QString FindHomeDir();
+
+// HomeDir followed by the number as "%8.8d.INI", cut at 255 characters.
+QString ProfileFileName(int Number);
+
+// TProfile: the open profile and its settings file. OpenProfile closes the
+// open profile (OnClosing first, while the file is still open) and opens the
+// new one (OnOpened after its file is open). Ini is set exactly while a
+// profile is open; Number is -1 then too, except after a failed open, when
+// it holds the number that could not be opened. The getters read the file
+// anew at every call. Destroying the profile closes an open file without
+// OnClosing.
+class TProfile : public TObject {
+public:
+    TProfile() = default;
+    TProfile(const TProfile &) = delete;
+    TProfile &operator=(const TProfile &) = delete;
+
+    int Number = -1;
+    std::unique_ptr<TExtIniFile> Ini;
+    TNotifyEvent OnOpened;
+    TNotifyEvent OnClosing;
+
+    // A negative number only closes.
+    void OpenProfile(int Number);
+    QString ProfilePath() const;
+
+    QString GetName() const;      // empty with no profile open
+    QString GetAddress() const;
+    uint16_t GetPort() const;     // "port" modulo 65536
+    bool GetReconnect() const;
+    int GetScaleTime() const;     // seconds
+    int GetUpdateTime() const;    // seconds, as stored
+    // Scale time div update time + 2; an update time of 0 or less (never
+    // written by the editor) gives 2, and so does a scale time too small for
+    // one point: the result is never below 2.
+    int GetPointCount() const;
+
+    // Window state under a key prefix in a section ("_pos", "_state",
+    // "_font_name", "_font_size").
+    void LoadWindowState(QWidget *Control, const QString &Section, const QString &Prefix);
+    void SaveWindowState(QWidget *Control, const QString &Section, const QString &Prefix);
+    // Docking, side and placement of the rules tool bar.
+    void LoadRuleViewState(DockingToolbarInterface &Toolbar);
+    void SaveRuleViewState(DockingToolbarInterface &Toolbar);
+
+    TPoint GetGraphSize() const;
+    void SetGraphSize(const TPoint &P);
+    // The list's texts under Prefix + 0, 1, ...; the list ends at the first
+    // empty or missing value.
+    void LoadStrings(TStringList &List, const QString &Section, const QString &Prefix);
+    void SaveStrings(const TStringList &List, const QString &Section, const QString &Prefix);
+    // The stored order of Count side bar tabs (the identity when it cannot
+    // be used); the stored order is erased, it is read only once.
+    void LoadTabOrder(int Count, std::vector<int> &Order);
+    void SaveTabOrderEntry(int Index, int Value);
+    int GetSideBarSize() const;
+    void SetSideBarSize(int Value);
+    bool GetGroupWindowMode() const;
+    void SetGroupWindowMode(bool Value);
+
+    // With no profile open the getters give their defaults, the loaders
+    // change nothing and the setters write nothing.
+
+private:
+    int readInteger(const QString &Key, int Default) const;
+};
+
+// The program's one profile; created by ProfilesInit, freed by ProfilesExit.
+extern TProfile *CurrentProfile;
+void ProfilesInit();
+void ProfilesExit();
+
+// The numbers that Add gives new profiles: uniform in 0..99,999,999, the same
+// sequence in every run of the program (a fixed start, never the clock).
+class TProfileNumberGenerator {
+public:
+    int Next();
+
+private:
+    std::mt19937 m_engine{20201u};
+};
+TProfileNumberGenerator &ProfileNumberGenerator();
+
+// TFormProfiles: the modal list of the profiles in HomeDir, by name, the
+// default one marked " (default)". Connect (or choosing an item) opens the
+// selected profile as CurrentProfile and ends the dialog; Add, Change,
+// Delete and Set default work on the files at once and rebuild the list.
+// No file stays open between operations. Errors opening or writing a
+// profile file pass out of the handler that met them.
+class TFormProfiles : public TDialogForm {
+    Q_OBJECT
+public:
+    // Lists the profiles (FormProfilesOnCreate); an open error passes out.
+    explicit TFormProfiles(QWidget *Owner = nullptr);
+
+    void FillProfileList();
+    // Selects the first item of profile N; with none, the selection stays.
+    void SelectProfileNumber(int N);
+    void EditProfile(int N);
+
+    void FormProfilesOnCreate(TObject *Sender);
+    void FormProfilesOnSetupShow(TObject *Sender);
+    void BtnConnectOnClick(TObject *Sender);
+    void ListBoxProfilesOnItemSelect(TObject *Sender, int Index);
+    void BtnAddOnClick(TObject *Sender);
+    void BtnChangeOnClick(TObject *Sender);
+    void BtnDeleteOnClick(TObject *Sender);
+    void BtnDefaultOnClick(TObject *Sender);
+
+    int DefaultNumber = -1;
+
+    // Components, owned by the dialog.
+    TListBox *ListBoxProfiles;
+    QPushButton *BtnConnect;
+    QPushButton *BtnAdd;
+    QPushButton *BtnChange;
+    QPushButton *BtnDefault;
+    QPushButton *BtnDelete;
+    QPushButton *BtnClose;
+    QPushButton *BtnHelp;
+
+private:
+    int selectedNumber() const;   // -1 with no item selected
+};
+
+// Opens the default profile at once when Auto is set and there is one,
+// else shows the profile list. The caller reads CurrentProfile->Number.
+void SelectProfile(bool Auto);

@@ -1,0 +1,22 @@
+// Writes to a settings file in an endless loop until it is killed: the key
+// "value" of the section "state" goes through "<n>:" followed by 200 copies
+// of one letter that depends on n, n counting up from the stored value;
+// between those writes a key of one of 50 other sections changes, so the
+// file keeps changing its size.
+#include "ExtIniFiles.h"
+#include "IniTestFiles.h"
+
+int main(int argc, char **argv)
+{
+    if (argc < 2)
+        return 2;
+    TIniFile ini(QString::fromLocal8Bit(argv[1]));
+    int n = ini.ReadString("state", "value", "0:").section(u':', 0, 0).toInt();
+    for (;;) {
+        ++n;
+        ini.WriteString("state", "value", killTestValue(n));
+        ini.WriteInteger(QStringLiteral("$group%1").arg(n % 50), "n", n);
+        if (n % 7 == 0)
+            ini.DeleteKey(QStringLiteral("$group%1").arg((n + 25) % 50), "n");
+    }
+}

@@ -1,0 +1,370 @@
+// The profile editor driven as the user drives it: typing, the track bars,
+// Undo, Cancel, Escape and the window's close command, with its message
+// boxes answered through the dialog seam.
+#include "DialogRecorder.h"
+#include "Errors.h"
+#include "ExtIniFiles.h"
+#include "IniTestFiles.h"
+#include "ProfileEdit.h"
+#include "StringLists.h"
+#include "SystemServices.h"
+#include "Toolbars.h"
+#include "TrackBars.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class EditorTest : public ::testing::Test {
+protected:
+    QString file() const { return dir.filePath("00000001.INI"); }
+
+    // A new editor on the file, which first gets these lines in "profile".
+    std::unique_ptr<TFormProfile> open(const QByteArray &lines = QByteArray())
+    {
+        if (!lines.isEmpty())
+            putFile(file(), "[profile]\n" + lines);
+        auto e = std::make_unique<TFormProfile>();
+        e->ProfileNames = &names;
+        e->LoadFromFile(file());
+        return e;
+    }
+
+    // Shows the editor modally; `drive` acts on it, then its window is
+    // closed as by its close command unless drive ended it.
+    void run(TFormProfile &e, const std::function<void(TFormProfile &)> &drive = {})
+    {
+        rec.OnModal = [&](QDialog *) {
+            if (drive)
+                drive(e);
+            if (e.isVisible())
+                e.close();
+        };
+        ShowModal(&e);
+    }
+
+    QString stored(const char *key) const
+    {
+        TIniFile ini(file());
+        return ini.ReadString("profile", key, "<missing>");
+    }
+
+    static void retype(QLineEdit *edit, const QString &text)
+    {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+
+    QTemporaryDir dir;
+    TStringList names;
+    DialogRecorder rec;
+};
+
+} // namespace
+
+TEST(FormatTime, GivesQuotientAndRemainderByMinutesOrSeconds)
+{
+    const std::pair<int, const char *> cases[] = {
+        {0, "00:00"}, {30, "00:30"}, {60, "01:00"}, {1728, "28:48"}, {1800, "30:00"}, {17280, "288:00"},
+    };
+    for (const auto &[value, text] : cases)
+        EXPECT_EQ(FormatTimeValue(value), text) << value;
+}
+
+TEST_F(EditorTest, NewProfileShowsTheDefaults)
+{
+    auto e = open();
+    EXPECT_EQ(e->windowTitle(), "New profile");
+    EXPECT_EQ(e->EditName->text(), "Untitled");
+    EXPECT_EQ(e->NameIndex, -1);
+    EXPECT_EQ(e->EditAddress->text(), LocalHostName());
+    EXPECT_EQ(e->EditPort->text(), "5460");
+    EXPECT_FALSE(e->CheckBoxReconnect->isChecked());
+    EXPECT_EQ(e->LabScaleTimeVal->text(), "00:30");
+    EXPECT_EQ(e->LabUpdateTimeVal->text(), "00:18");
+    EXPECT_EQ(e->LabUpdateTimeMin->text(), "00:18");
+    EXPECT_EQ(e->LabUpdateTimeMax->text(), "03:00");
+    EXPECT_EQ(e->TrackUpdateTime->Min(), 18);
+    EXPECT_EQ(e->TrackUpdateTime->Max(), 180);
+    EXPECT_EQ(e->TrackUpdateTime->Frequency(), 60);
+}
+
+TEST_F(EditorTest, ClosingTheWindowWritesEveryField)
+{
+    auto e = open();
+    run(*e);
+    EXPECT_TRUE(rec.Boxes.empty());
+    EXPECT_EQ(stored("name"), "Untitled");
+    EXPECT_EQ(stored("address"), LocalHostName());
+    EXPECT_EQ(stored("port"), "5460");
+    EXPECT_EQ(stored("reconnect"), "0");
+    EXPECT_EQ(stored("scaletime"), "30");
+    EXPECT_EQ(stored("updatetime"), "18");
+    EXPECT_EQ(names.ToQStringList(), QStringList({"Untitled"}));
+}
+
+TEST_F(EditorTest, TypedValuesAreSavedAsTyped)
+{
+    auto e = open("name=Office\naddress=gw\n");
+    run(*e, [](TFormProfile &d) {
+        retype(d.EditAddress, QStringLiteral("  plm.example.org "));
+        QTest::mouseClick(d.CheckBoxReconnect, Qt::LeftButton);
+        d.TrackScaleTime->SetPosition(60);
+        d.TrackUpdateTime->SetPosition(100);
+    });
+    EXPECT_EQ(stored("address"), "  plm.example.org ");
+    EXPECT_EQ(stored("reconnect"), "1");
+    EXPECT_EQ(stored("scaletime"), "60");
+    EXPECT_EQ(stored("updatetime"), "100");
+}
+
+TEST_F(EditorTest, PortMustBeOneTo65535)
+{
+    struct Case {
+        const char *typed;
+        const char *saved;   // nullptr: message 43 and nothing written
+    };
+    const Case cases[] = {
+        {"0", nullptr}, {"65536", nullptr}, {"", nullptr}, {"00080", "80"}, {"65535", "65535"}, {"1", "1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        putFile(file(), "[profile]\nname=Office\nport=21\n");
+        const QByteArray before = fileBytes(file());
+        rec.Boxes.clear();
+        names.Clear();
+        auto e = open();
+        run(*e, [&](TFormProfile &d) {
+            retype(d.EditName, QStringLiteral("Renamed"));
+            retype(d.EditPort, QString::fromLatin1(c.typed));
+        });
+        EXPECT_FALSE(e->isVisible());
+        if (c.saved) {
+            EXPECT_TRUE(rec.Boxes.empty());
+            EXPECT_EQ(stored("port"), c.saved);
+            EXPECT_EQ(stored("name"), "Renamed");
+        } else {
+            ASSERT_EQ(rec.Boxes.size(), 1u);
+            EXPECT_EQ(rec.Boxes[0].Kind, TMsgKind::Warning);
+            EXPECT_EQ(rec.Boxes[0].Text, "Wrong server port value.");
+            EXPECT_EQ(fileBytes(file()), before);
+        }
+    }
+}
+
+TEST_F(EditorTest, PortTakesAtMostFiveFigures)
+{
+    auto e = open();
+    retype(e->EditPort, QStringLiteral("12a3456"));
+    EXPECT_EQ(e->EditPort->text(), "12345");
+}
+
+TEST_F(EditorTest, NamesStayUniqueAmongTheListedOnes)
+{
+    struct Case {
+        const char *what;
+        QStringList listed;
+        const char *stored;   // the profile's name in its file
+        const char *typed;    // nullptr: left as loaded
+        const char *saved;
+    };
+    const Case cases[] = {
+        {"kept name", {"Office", "Home"}, "Office", nullptr, "Office"},
+        {"new profile beside Untitled", {"Untitled"}, "", nullptr, "Untitled:1"},
+        {"first free number", {"Untitled", "Untitled:1"}, "", nullptr, "Untitled:2"},
+        {"another's exact name", {"Office", "Home"}, "Office", "Home", "Home:1"},
+        {"letter case differs", {"Office", "Home"}, "Office", "home", "home"},
+        {"plain name of the default", {"Office (default)", "Home"}, "Home", "Office", "Office"},
+        {"default keeps its own name", {"Office (default)"}, "Office", nullptr, "Office"},
+        {"empty name", {"Office"}, "Office", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        names.SetText(c.listed.join(u'\n'));
+        auto e = open(QByteArray("name=") + c.stored + "\n");
+        run(*e, [&](TFormProfile &d) {
+            if (c.typed)
+                retype(d.EditName, QString::fromUtf8(c.typed));
+        });
+        EXPECT_EQ(stored("name"), c.saved);
+        EXPECT_TRUE(names.ToQStringList().contains(c.saved));
+    }
+}
+
+TEST_F(EditorTest, ScaleTimeSetsTheUpdateRange)
+{
+    struct Case {
+        int minutes;
+        int min, max, frequency;
+        const char *minText, *maxText;
+    };
+    const Case cases[] = {
+        {30, 18, 180, 60, "00:18", "03:00"},
+        {10, 6, 60, 60, "00:06", "01:00"},
+        {599, 359, 3594, 60, "05:59", "59:54"},
+        {600, 360, 3600, 600, "06:00", "60:00"},
+        {2880, 1728, 17280, 600, "28:48", "288:00"},
+    };
+    auto e = open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.minutes);
+        e->TrackScaleTime->SetPosition(c.minutes);
+        EXPECT_EQ(e->LabScaleTimeVal->text(), FormatTimeValue(c.minutes));
+        EXPECT_EQ(e->TrackUpdateTime->Min(), c.min);
+        EXPECT_EQ(e->TrackUpdateTime->Max(), c.max);
+        EXPECT_EQ(e->TrackUpdateTime->Frequency(), c.frequency);
+        EXPECT_EQ(e->LabUpdateTimeMin->text(), c.minText);
+        EXPECT_EQ(e->LabUpdateTimeMax->text(), c.maxText);
+        EXPECT_EQ(e->LabUpdateTimeVal->text(), FormatTimeValue(e->TrackUpdateTime->Position()));
+    }
+}
+
+TEST_F(EditorTest, ScaleTimeDownInOneStepClampsTheUpdateTime)
+{
+    auto e = open("scaletime=2880\nupdatetime=17280\n");
+    EXPECT_EQ(e->TrackUpdateTime->Position(), 17280);
+    QTest::keyClick(e->TrackScaleTime, Qt::Key_Home);
+    EXPECT_EQ(e->TrackScaleTime->Position(), 10);
+    EXPECT_EQ(e->TrackUpdateTime->Position(), 60);
+    EXPECT_EQ(e->LabUpdateTimeVal->text(), "01:00");
+    run(*e);
+    EXPECT_EQ(stored("scaletime"), "10");
+    EXPECT_EQ(stored("updatetime"), "60");
+}
+
+TEST_F(EditorTest, StoredValuesOutsideTheTracksAreClamped)
+{
+    struct Case {
+        const char *lines;
+        int scale, update;
+    };
+    const Case cases[] = {
+        {"scaletime=5000\n", 2880, 1728},
+        {"scaletime=30\nupdatetime=5\n", 30, 18},
+        {"scaletime=-3\nupdatetime=99999\n", 10, 60},
+        {"scaletime=10\nupdatetime=7\n", 10, 7},   // the scale track's own start value
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines);
+        auto e = open(c.lines);
+        EXPECT_EQ(e->TrackScaleTime->Position(), c.scale);
+        EXPECT_EQ(e->TrackUpdateTime->Position(), c.update);
+        EXPECT_EQ(e->LabScaleTimeVal->text(), FormatTimeValue(c.scale));
+        EXPECT_EQ(e->LabUpdateTimeVal->text(), FormatTimeValue(c.update));
+        EXPECT_EQ(e->LabUpdateTimeMin->text(), FormatTimeValue(c.scale * 60 / 100));
+    }
+}
+
+TEST_F(EditorTest, UndoRestoresTheFileAndCancelWritesNothing)
+{
+    auto e = open("name=Office\naddress=gw\nport=80\nreconnect=1\nscaletime=60\nupdatetime=60\n");
+    const QByteArray before = fileBytes(file());
+    run(*e, [](TFormProfile &d) {
+        retype(d.EditName, QStringLiteral("Changed"));
+        retype(d.EditAddress, QStringLiteral("elsewhere"));
+        retype(d.EditPort, QStringLiteral("99"));
+        d.CheckBoxReconnect->setChecked(false);
+        d.TrackScaleTime->SetPosition(2880);
+        QTest::mouseClick(d.BtnUndo1, Qt::LeftButton);
+        EXPECT_EQ(d.EditName->text(), "Office");
+        EXPECT_EQ(d.EditAddress->text(), "gw");
+        EXPECT_EQ(d.EditPort->text(), "80");
+        EXPECT_TRUE(d.CheckBoxReconnect->isChecked());
+        EXPECT_EQ(d.TrackScaleTime->Position(), 60);
+        EXPECT_EQ(d.TrackUpdateTime->Position(), 60);
+        retype(d.EditName, QStringLiteral("Changed again"));
+        QTest::mouseClick(d.BtnCancel1, Qt::LeftButton);
+    });
+    EXPECT_FALSE(e->isVisible());
+    EXPECT_EQ(e->ModalResult(), mrCancel);
+    EXPECT_EQ(fileBytes(file()), before);
+    EXPECT_TRUE(names.ToQStringList().isEmpty());
+}
+
+TEST_F(EditorTest, EscapeCancels)
+{
+    auto e = open("name=Office\n");
+    const QByteArray before = fileBytes(file());
+    run(*e, [](TFormProfile &d) {
+        retype(d.EditName, QStringLiteral("Changed"));
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(fileBytes(file()), before);
+}
+
+TEST_F(EditorTest, HelpAsksForItsPanel)
+{
+    auto e = open();
+    run(*e, [](TFormProfile &d) { QTest::mouseClick(d.BtnHelp1, Qt::LeftButton); });
+    EXPECT_EQ(rec.HelpContexts, std::vector<int>{20201});
+}
+
+TEST_F(EditorTest, RefusedWriteIsShownAndKeepsTheDialogOpen)
+{
+    auto e = open("name=Office\n");
+    bool stillOpen = false;
+    {
+        ReadOnlyFolder guard(dir.path());
+        if (!guard.active())
+            GTEST_SKIP() << "cannot make a folder read-only here";
+        run(*e, [&](TFormProfile &d) {
+            d.close();
+            stillOpen = d.isVisible();
+            d.SetModalResult(mrCancel);
+        });
+    }
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(rec.Boxes.size(), 1u);
+    EXPECT_EQ(rec.Boxes[0].Kind, TMsgKind::Error);
+    EXPECT_EQ(rec.Boxes[0].Text, "Write Error.");
+    EXPECT_EQ(stored("name"), "Office");
+}
+
+TEST_F(EditorTest, FileThatCannotBeOpenedGivesTheOpenError)
+{
+    TFormProfile e;
+    e.ProfileNames = &names;
+    try {
+        e.LoadFromFile(dir.filePath("missing/00000001.INI"));
+        FAIL();
+    } catch (const EIniFileError &err) {
+        EXPECT_EQ(err.Message(), "Cannot open ini-file.");
+    }
+}
+
+TEST_F(EditorTest, LayoutFollowsItsTable)
+{
+    auto e = open();
+    EXPECT_EQ(e->Label2->text(), "&Profile name:");
+    EXPECT_EQ(e->Label2->buddy(), e->EditName);
+    EXPECT_EQ(e->Label3->buddy(), e->EditAddress);
+    EXPECT_EQ(e->Label1->buddy(), e->EditPort);
+    EXPECT_EQ(e->Label6->buddy(), e->ComboBoxLanguage);
+    EXPECT_EQ(e->CheckBoxReconnect->text(), "&Reconnect on disconnect");
+    EXPECT_EQ(e->BtnCancel1->text(), "&Cancel");
+    EXPECT_EQ(e->ClientArea->geometry(), QRect(0, 0, 404, 318));
+    EXPECT_EQ(e->EditName->geometry(), QRect(112, 318 - 292 - 22, 277, 22));
+    EXPECT_EQ(e->TrackScaleTime->geometry(), QRect(8, 318 - 136 - 22, 317, 22));
+    EXPECT_EQ(e->EditPort->geometry(), QRect(92, 100 - 36 - 22, 77, 22));
+    EXPECT_EQ(e->Toolbar1->geometry(), QRect(0, 318, 404, 35));
+    EXPECT_EQ(e->Panel1->geometry(), QRect(77, 5, 250, 25));
+    // The focus goes through the fields in the table's order.
+    std::vector<QWidget *> order;
+    QWidget *w = e->EditName;
+    for (int i = 0; i < 7; ++i, w = w->nextInFocusChain()) {
+        while (!(w->focusPolicy() & Qt::TabFocus))
+            w = w->nextInFocusChain();
+        order.push_back(w);
+    }
+    EXPECT_EQ(order, (std::vector<QWidget *>{e->EditName, e->EditAddress, e->EditPort, e->CheckBoxReconnect,
+                                              e->TrackScaleTime, e->TrackUpdateTime, e->ComboBoxLanguage}));
+}
