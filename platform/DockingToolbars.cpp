@@ -147,9 +147,9 @@ void TDockingToolbar::place()
             m_form->hide();
     } else {
         intoForm();
+        show();
         if (m_form)
             ArrangeAligned(m_form);
-        show();
         if (m_form)
             m_form->setVisible(m_state == dsFloating);
     }
