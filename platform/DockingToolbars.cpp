@@ -56,8 +56,20 @@ void TDockingFrame::SetSize(int size)
     else
         resize(width(), size);
     ArrangeAligned(this);
-    if (parentWidget())
+    if (parentWidget()) {
+        m_arrangedSize = Size();
         ArrangeAligned(parentWidget());
+    }
+}
+
+void TDockingFrame::Resized()
+{
+    TToolbar::Resized();
+    // the holder's arrangement keeps the thickness, so this does not recur
+    if (parentWidget() && Size() != m_arrangedSize) {
+        m_arrangedSize = Size();
+        ArrangeAligned(parentWidget());
+    }
 }
 
 // ---- TDockingToolbar --------------------------------------------------------

@@ -146,6 +146,7 @@ TEST_F(Docking, FrameBoundsSetItsSizeAndAChangedSizeRearrangesTheHolder)
     SetWindowBounds(right, r.Left - 60, r.Bottom, 120, r.Top - r.Bottom + 1);
     EXPECT_EQ(right->Size(), 120);
     EXPECT_EQ(bar->width(), 120);
+    EXPECT_EQ(client->geometry().right(), host.width() - 120 - 1);
     EXPECT_EQ(resizes, 1);
     EXPECT_EQ(content->geometry(), QRect(8, 8, 104, bar->height() - 16));
 
@@ -167,4 +168,17 @@ TEST_F(Docking, FrameBoundsSetItsSizeAndAChangedSizeRearrangesTheHolder)
     // collapsed to less than its margins, the content has no area
     right->SetSize(5);
     EXPECT_TRUE(content->geometry().isEmpty());
+}
+
+TEST(DockingWindow, AMainWindowThatGoesTakesItsFramesTheFormAndTheBar)
+{
+    auto host = std::make_unique<QWidget>();
+    auto *frame = new TDockingFrame(host.get(), taRight);   // before the form, so it goes first
+    auto *form = new QWidget(host.get(), Qt::Window);
+    QPointer<TDockingToolbar> bar(new TDockingToolbar(form));
+    bar->SetDockingState(dsDocked);
+    ASSERT_EQ(bar->Container(), frame);
+    host->show();
+    host.reset();
+    EXPECT_FALSE(bar);
 }
