@@ -56,8 +56,20 @@ void TDockingFrame::SetSize(int size)
     else
         resize(width(), size);
     ArrangeAligned(this);
-    if (parentWidget())
+    if (parentWidget()) {
+        m_arrangedSize = Size();
         ArrangeAligned(parentWidget());
+    }
+}
+
+void TDockingFrame::Resized()
+{
+    TToolbar::Resized();
+    // the holder's arrangement keeps the thickness, so this does not recur
+    if (parentWidget() && Size() != m_arrangedSize) {
+        m_arrangedSize = Size();
+        ArrangeAligned(parentWidget());
+    }
 }
 
 // ---- TDockingToolbar --------------------------------------------------------
@@ -147,9 +159,9 @@ void TDockingToolbar::place()
             m_form->hide();
     } else {
         intoForm();
+        show();
         if (m_form)
             ArrangeAligned(m_form);
-        show();
         if (m_form)
             m_form->setVisible(m_state == dsFloating);
     }

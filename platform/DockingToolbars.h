@@ -39,7 +39,7 @@ class TDockingToolbar;
 // tool bars dock; a docked tool bar fills it. Its holder places it at its
 // side with the aligned layout (SetAlign). Unlike a plain tool bar its
 // thickness is no fixed size, so setting its bounds sets its Size too; a
-// changed Size re-arranges the holder. A frame that goes away hands its
+// changed Size, however it came, re-arranges the holder. A frame that goes away hands its
 // docked tool bars back to their own windows, hidden; they stay docked and
 // come back in the next frame of that side.
 class TDockingFrame : public TToolbar {
@@ -49,6 +49,12 @@ public:
     ~TDockingFrame() override;
 
     void SetSize(int size) override;
+
+protected:
+    void Resized() override;
+
+private:
+    int m_arrangedSize = -1;   // the Size the holder was last arranged for
 };
 
 // TDockingToolbar: a tool bar that is docked in the docking frame at side
