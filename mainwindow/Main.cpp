@@ -12,6 +12,8 @@
 #include "DataGridFiles.h"
 #include "Dialogs.h"
 #include "DockingToolbars.h"
+#include "DialogCommands.h"
+#include "FindCourse.h"
 #include "FormLayout.h"
 #include "HelpWindows.h"
 #include "HideBars.h"
@@ -464,6 +466,8 @@ void TFormMain::ProfileOpened(TObject *)
     p.LoadRuleViewState(*FormRule->DockingToolbar);
     setWindowTitle(LoadStr(msgProductName) + QStringLiteral(" (") + p.GetName() + QStringLiteral(")"));
     ToolbarLeft->SetSize(p.GetSideBarSize());
+    if (SearchHistory)
+        p.LoadStrings(*SearchHistory, ProfileSection, QStringLiteral("srchhis"));
     SearchParams.SearchFlags = uint32_t(p.Ini->ReadInteger(ProfileSection, QStringLiteral("srchflags"), 0));
     Client->SetServerAddress(p.GetAddress());
     Client->ServerPort = p.GetPort();
@@ -492,6 +496,8 @@ void TFormMain::ProfileClosing(TObject *)
     p.SetSideBarSize(ToolbarLeft->Size());
     p.SaveRuleViewState(*FormRule->DockingToolbar);
     p.SaveWindowState(this, ProfileSection, QStringLiteral("mainwin"));
+    if (SearchHistory)
+        p.SaveStrings(*SearchHistory, ProfileSection, QStringLiteral("srchhis"));
     p.Ini->WriteInteger(ProfileSection, QStringLiteral("srchflags"), int(SearchParams.SearchFlags));
     p.Ini->WriteBool(ProfileSection, QStringLiteral("toolbarvisible"), HideBar->Expanded());
 }
@@ -815,10 +821,65 @@ void TFormMain::showGroupGraph(const TPoint &)
 {
 }
 
-void TFormMain::FindInGroups(bool)
+int TFormMain::activeGroupTab() const
+{
+    const TStringList &tabs = GroupsSideBar->Tabs();
+    if (QMdiSubWindow *active = ClientArea->activeSubWindow()) {
+        const int group = groupOfWindow(active);
+        for (int i = 0; i < tabs.Count(); ++i)
+            if (int(tabs.Objects(i)) == group)
+                return i;
+    }
+    return GroupsSideBar->Select();
+}
+
+void TFormMain::FindInGroups(bool Again)
 {
     if (!Client || Client->GroupCount() == 0)
         return;
+    if (!Again) {
+        auto dialog = std::make_unique<TFormFind>();
+        dialog->SetParams(SearchParams);
+        const bool ok = ShowModal(dialog.get()) == cmOk;
+        dialog.reset();
+        if (!ok)
+            return;
+    }
+    TSearchParams P = SearchParams;
+    const int count = GroupsSideBar->Tabs().Count();
+    if (count == 0)
+        return;
+    int i;
+    if (Again || !(P.SearchFlags & sfAllGroups) || (P.SearchFlags & sfFromCursor))
+        i = activeGroupTab();
+    else
+        i = (P.SearchFlags & sfForward) ? 0 : count - 1;
+    bool found = false;
+    for (;;) {
+        GroupsSideBar->SetSelect(i);
+        const int group = int(GroupsSideBar->Tabs().Objects(i));
+        ShowGroupWindow(group);
+        found = findInGroupWindow(group, P, Again);
+        if (found || !(P.SearchFlags & sfAllGroups))
+            break;
+        i += (P.SearchFlags & sfForward) ? 1 : -1;
+        P.SearchFlags &= ~sfFromCursor;
+        Again = false;
+        if (i == -1 || i == count)
+            break;
+    }
+    if (!found)
+        ShowMessage(TMsgKind::Information, FmtLoadStr(msgSearchNotFound, {P.SearchText}));
+}
+
+int TFormMain::groupOfWindow(QMdiSubWindow *) const
+{
+    return -1;
+}
+
+bool TFormMain::findInGroupWindow(int, TSearchParams &, bool)
+{
+    return false;
 }
 
 void TFormMain::SaveGroupsToFile()

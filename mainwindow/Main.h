@@ -20,6 +20,7 @@
 
 class QAction;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QTimer;
 class TAltSpeedButton;
@@ -176,6 +177,10 @@ private:
     void drawStripes(TCanvas &canvas);
     void cancelCountdown();
     void RefreshGroupWindows();
+    // The tab of the active child window's group, else the open tab.
+    int activeGroupTab() const;
+    int groupOfWindow(QMdiSubWindow *window) const;
+    bool findInGroupWindow(int group, TSearchParams &params, bool again);
     void drawGroupGraph(TCanvas &canvas, const TRect &update, int group);
     void showGroupGraph(const TPoint &screen);
     void scheduleIdle();

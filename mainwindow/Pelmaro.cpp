@@ -3,6 +3,7 @@
 #include "ClientThread.h"
 #include "Dialogs.h"
 #include "ExtIniFiles.h"
+#include "FindCourse.h"
 #include "HelpWindows.h"
 #include "Main.h"
 #include "Profiles.h"
@@ -19,10 +20,12 @@ void unitsInit()
 {
     ExtIniFilesInit();
     ProfilesInit();   // CurrentProfile, HomeDir
+    FindCourseInit();   // the search history
 }
 
 void unitsExit()
 {
+    FindCourseExit();
     ProfilesExit();
 }
 

@@ -7,6 +7,7 @@
 #include "ClientThread.h"
 #include "DialogRecorder.h"
 #include "ExtIniFiles.h"
+#include "FindCourse.h"
 #include "HideBars.h"
 #include "Main.h"
 #include "MessageTable.h"
@@ -20,6 +21,8 @@
 #include "Toolbars.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QPushButton>
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -54,6 +57,7 @@ protected:
     void SetUp() override
     {
         ProfilesInit();
+        FindCourseInit();
         HomeDir = dir.path() + u'/';
         {
             std::lock_guard l(script.m);
@@ -89,6 +93,7 @@ protected:
         form.reset();
         FreeClient();
         SetClientFactory(nullptr);
+        FindCourseExit();
         ProfilesExit();
     }
 
@@ -431,8 +436,74 @@ TEST_F(MainWindow, ClosingTheWindowSavesTheProfileBeforeTheLinkIsFreed)
     form.reset();   // the rules window goes with it and leaves the freed link alone
 }
 
+TEST_F(MainWindow, FindDrivesTheDialogAndWalksTheTabsItsFlagsSay)
+{
+    openAndConnect();
+    // Without any group window nothing is found: where a search ends shows
+    // which tabs it walked.
+    struct Case {
+        uint32_t flags;
+        int openTab;
+        int endTab;
+    };
+    const Case cases[] = {
+        {sfAllGroups, 2, 0},                            // backward: to the first tab
+        {sfAllGroups | sfForward, 0, 2},                // forward: to the last
+        {sfForward, 1, 1},                              // this group only
+        {sfAllGroups | sfForward | sfFromCursor, 1, 2}, // from the open tab on
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.flags);
+        form->SearchParams.SearchFlags = c.flags;
+        form->GroupsSideBar->SetSelect(c.openTab == 0 ? 1 : 0);   // not where it starts
+        form->GroupsSideBar->SetSelect(c.openTab);
+        dialogs.Boxes.clear();
+        int modals = 0;
+        dialogs.OnModal = [&](QDialog *d) {
+            ++modals;
+            auto *find = dynamic_cast<TFormFind *>(d);
+            ASSERT_NE(find, nullptr);
+            find->EditFind->setEditText("Printer");
+            find->BtnFind->click();
+        };
+        form->CommandMessage(cmFind, 0);
+        EXPECT_EQ(modals, 1);
+        EXPECT_EQ(form->SearchParams.SearchText, "Printer");
+        EXPECT_EQ(form->SearchParams.SearchFlags, c.flags) << "the search keeps the saved flags";
+        EXPECT_EQ(form->GroupsSideBar->Select(), c.endTab);
+        ASSERT_EQ(dialogs.Boxes.size(), 1u);
+        EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Information);
+        EXPECT_EQ(dialogs.Boxes[0].Text, "Search string 'Printer' not found.");
+    }
+}
+
+TEST_F(MainWindow, SearchAgainOpensNoDialogAndACancelledFindSearchesNothing)
+{
+    openAndConnect();
+    int modals = 0;
+    dialogs.OnModal = [&](QDialog *d) {
+        ++modals;
+        d->reject();
+    };
+    form->CommandMessage(cmFind, 0);
+    EXPECT_EQ(modals, 1);
+    EXPECT_TRUE(dialogs.Boxes.empty());
+
+    form->SearchParams.SearchFlags = sfAllGroups | sfForward;
+    form->GroupsSideBar->SetSelect(1);
+    form->CommandMessage(cmSearchAgain, 0);
+    EXPECT_EQ(modals, 1);
+    EXPECT_EQ(form->GroupsSideBar->Select(), 2) << "from the open tab on, through the rest";
+    ASSERT_EQ(dialogs.Boxes.size(), 1u);
+    EXPECT_EQ(dialogs.Boxes[0].Text, "Search string '' not found.");
+}
+
 TEST_F(MainWindow, FindWithoutGroupsOpensNoDialog)
 {
+    {
+        std::lock_guard l(script.m);
+        script.groups.clear();
+    }
     int modals = 0;
     dialogs.OnModal = [&](QDialog *) { ++modals; };
     form->CommandMessage(cmFind, 0);
