@@ -85,6 +85,29 @@ TSaveDialogAnswer RunSaveDialog(const TSaveDialogRequest &request)
     return answer;
 }
 
+TOpenDialogAnswer RunOpenDialog(const TOpenDialogRequest &request)
+{
+    if (g_seam)
+        return g_seam->OpenDialog(request);
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(qtFilters(request.Filter));
+    if (!request.FileName.isEmpty())
+        dialog.selectFile(request.FileName);
+    TOpenDialogAnswer answer;
+    answer.Confirmed = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    if (answer.Confirmed)
+        answer.FileName = dialog.selectedFiles().first();
+    return answer;
+}
+
+void ShowErrorBox(const QString &text)
+{
+    QApplication::beep();
+    ShowMessage(TMsgKind::Error, text);
+}
+
 int ShowModal(QDialog *dialog)
 {
     if (!g_seam)
@@ -118,6 +141,11 @@ TSaveDialogAnswer TDialogSeam::SaveDialog(const TSaveDialogRequest &request)
     TSaveDialogAnswer a;
     a.FilterIndex = request.FilterIndex;
     return a;
+}
+
+TOpenDialogAnswer TDialogSeam::OpenDialog(const TOpenDialogRequest &)
+{
+    return TOpenDialogAnswer();
 }
 
 void TDialogSeam::Modal(QDialog *dialog)
