@@ -21,7 +21,11 @@ bool isCharacterKey(const QKeyEvent *e)
 
 TEdit::TEdit(QWidget *parent) : QLineEdit(parent)
 {
-    connect(this, &QLineEdit::textChanged, this, [this] { Raise(OnChange, this); });
+    // A copy runs, so that the handler may replace OnChange.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        const TNotifyEvent handler = OnChange;
+        Raise(handler, this);
+    });
 }
 
 void TEdit::SetMaxLength(int n)

@@ -2,7 +2,9 @@
 // selected item at most (ItemIndex, -1 for none). OnItemSelect is raised
 // when an item is chosen: a double click on it, or Enter while one is
 // selected (with none selected Enter goes on to the dialog's default
-// button). BeginUpdate/EndUpdate bracket changes into one redraw.
+// button). OnItemFocus is raised whenever the focused item moves to another
+// item (by mouse, keys or SetItemIndex). BeginUpdate/EndUpdate bracket
+// changes into one redraw.
 #pragma once
 
 #include "Events.h"
@@ -32,6 +34,7 @@ public:
     void SetItemHeight(int pixels) { m_itemHeight = pixels; }
 
     std::function<void(TObject *Sender, int Index)> OnItemSelect;
+    std::function<void(TObject *Sender, int Index)> OnItemFocus;
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
