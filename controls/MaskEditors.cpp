@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
 
 namespace {
 
@@ -76,7 +77,8 @@ void okCancelHelp(TDialogForm *dialog, int left)
 QLabel *label(QWidget *parent, const QString &caption, int left, int bottom, int width, int height)
 {
     auto *l = new QLabel(caption, parent);   // owned by parent
-    PlaceControl(l, left, bottom, width, height);
+    // Never narrower than its text in the font at hand.
+    PlaceControl(l, left, bottom, std::max(width, l->sizeHint().width()), height);
     return l;
 }
 
