@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -22,6 +23,15 @@ QStringList qtFilters(const QString &filter)
         out << QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1]);
     }
     return out;
+}
+
+// Runs the dialog; true with the chosen file when the user confirmed one.
+bool execFileDialog(QFileDialog &dialog, QString &fileName)
+{
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    fileName = dialog.selectedFiles().first();
+    return true;
 }
 
 } // namespace
@@ -76,9 +86,7 @@ TSaveDialogAnswer RunSaveDialog(const TSaveDialogRequest &request)
     if (!request.FileName.isEmpty())
         dialog.selectFile(request.FileName);
     TSaveDialogAnswer answer;
-    answer.Confirmed = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    if (answer.Confirmed)
-        answer.FileName = dialog.selectedFiles().first();
+    answer.Confirmed = execFileDialog(dialog, answer.FileName);
     answer.FilterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
     if (answer.FilterIndex < 1)
         answer.FilterIndex = 1;
@@ -93,12 +101,14 @@ TOpenDialogAnswer RunOpenDialog(const TOpenDialogRequest &request)
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(qtFilters(request.Filter));
-    if (!request.FileName.isEmpty())
+    // A name with a pattern ("dir/*.msk") opens its folder.
+    const QFileInfo start(request.FileName);
+    if (start.fileName().contains(u'*') || start.fileName().contains(u'?'))
+        dialog.setDirectory(start.path());
+    else if (!request.FileName.isEmpty())
         dialog.selectFile(request.FileName);
     TOpenDialogAnswer answer;
-    answer.Confirmed = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    if (answer.Confirmed)
-        answer.FileName = dialog.selectedFiles().first();
+    answer.Confirmed = execFileDialog(dialog, answer.FileName);
     return answer;
 }
 

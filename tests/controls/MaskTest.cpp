@@ -269,6 +269,19 @@ TEST_F(MaskInputTest, TypingConvertsCase)
     EXPECT_EQ(edit->Text(), QStringLiteral("ABcd"));
 }
 
+TEST_F(MaskInputTest, TypedCharactersPassTheFieldsOwnSettingsLast)
+{
+    edit->CharCase = ecUpperCase;   // after the mask's "<"
+    start("<cc;1;_");
+    type("ab");
+    EXPECT_EQ(display(), QStringLiteral("AB"));
+    edit->CharCase = ecNormal;
+    edit->NumbersOnly = true;
+    start("cc;1;_");
+    type("a1");
+    EXPECT_EQ(display(), QStringLiteral("1_"));
+}
+
 TEST_F(MaskInputTest, KeysKeepTheCaretOnInputPositions)
 {
     start("(99)-99;1;_", 1);
