@@ -1,5 +1,8 @@
 #include "Edits.h"
 
+#include "Dialogs.h"
+#include "Forms.h"
+
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -151,6 +154,9 @@ bool TEdit::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == m_window && e->type() == QEvent::Close && !CloseQuery()) {
         e->ignore();
+        // A dialog kept open has no modal result.
+        if (auto *form = qobject_cast<TDialogForm *>(m_window.data()))
+            form->SetModalResult(mrNone);
         return true;
     }
     return QLineEdit::eventFilter(watched, e);

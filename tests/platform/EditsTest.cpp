@@ -1,6 +1,8 @@
 // TEdit: typing in insert and overwrite mode with CharCase and NumbersOnly,
 // OnChange on every change, and the close query of the holding window.
+#include "Dialogs.h"
 #include "Edits.h"
+#include "Forms.h"
 
 #include <QTest>
 #include <QWidget>
@@ -69,6 +71,17 @@ TEST(Edit, CloseQueryOfTheHoldingWindow)
     allow = true;
     EXPECT_TRUE(window.close());
     EXPECT_EQ(asked, 2);
+}
+
+TEST(Edit, RefusedCloseLeavesADialogWithoutModalResult)
+{
+    TDialogForm dialog;
+    auto *edit = new TEdit(&dialog);   // owned by dialog
+    edit->OnCloseQuery = [](TObject *, bool &CanClose) { CanClose = false; };
+    dialog.show();
+    dialog.SetModalResult(mrOk);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.ModalResult(), mrNone);
 }
 
 } // namespace
