@@ -4,9 +4,9 @@
 // NumbersOnly applied to typed characters, AutoSelect on focus, and a close
 // query: OnCloseQuery is asked whenever the window that holds the field is
 // asked to close, and a false answer keeps that window open (a dialog kept
-// open has no modal result). OnChange is
-// raised on every change of the text, by typing or by code. A read-only
-// field takes no typed characters; its keys go to Qt's own handling.
+// open has no modal result). OnChange is raised on every change of the
+// text, by typing or by code. A read-only field takes no typed characters;
+// its keys go to Qt's own handling.
 //
 // Derived controls refine the handling through the virtual handlers: KeyPress
 // gets every typed character, KeyDown every other key (true: consumed),
