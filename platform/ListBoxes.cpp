@@ -7,6 +7,10 @@ TListBox::TListBox(QWidget *parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            Raise(OnItemFocus, this, row);
+    });
 }
 
 int TListBox::AddObject(const QString &text, intptr_t object)

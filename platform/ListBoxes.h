@@ -2,8 +2,10 @@
 // selected item at most (ItemIndex, -1 for none). OnItemSelect is raised
 // when an item is chosen: a double click on it, or Enter while one is
 // selected (with none selected Enter goes on to the dialog's default
-// button). BeginUpdate/EndUpdate bracket changes into one redraw. Indexes
-// outside the list are ignored by the writers and read as empty.
+// button). OnItemFocus is raised whenever the focused item moves to another
+// item (by mouse, keys or SetItemIndex). BeginUpdate/EndUpdate bracket
+// changes into one redraw. Indexes outside the list are ignored by the
+// writers and read as empty.
 #pragma once
 
 #include "Events.h"
@@ -41,6 +43,7 @@ public:
     void SetItemHeight(int pixels) { m_itemHeight = pixels; }
 
     std::function<void(TObject *Sender, int Index)> OnItemSelect;
+    std::function<void(TObject *Sender, int Index)> OnItemFocus;
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
