@@ -15,6 +15,8 @@
 #include "DialogCommands.h"
 #include "FindCourse.h"
 #include "FormLayout.h"
+#include "GraphView.h"
+#include "GroupView.h"
 #include "HelpWindows.h"
 #include "HideBars.h"
 #include "Icons.h"
@@ -33,6 +35,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTimer>
 
 TFormMain *FormMain = nullptr;
@@ -388,7 +391,7 @@ void TFormMain::FormMainOnCommand(int &Command)
         break;
     case cmMaximizeAll:
         for (QMdiSubWindow *w : ClientArea->subWindowList())
-            w->showMaximized();
+            SetFormWindowState(w, wsMaximized);
         break;
     case cmRefresh:
         SetRefreshEnabled(false);
@@ -462,6 +465,7 @@ int TFormMain::RefreshInterval(int UpdateSeconds)
 void TFormMain::ProfileOpened(TObject *)
 {
     TProfile &p = *CurrentProfile;
+    GraphSize = p.GetGraphSize();
     p.LoadWindowState(this, ProfileSection, QStringLiteral("mainwin"));
     p.LoadRuleViewState(*FormRule->DockingToolbar);
     setWindowTitle(LoadStr(msgProductName) + QStringLiteral(" (") + p.GetName() + QStringLiteral(")"));
@@ -496,6 +500,7 @@ void TFormMain::ProfileClosing(TObject *)
     p.SetSideBarSize(ToolbarLeft->Size());
     p.SaveRuleViewState(*FormRule->DockingToolbar);
     p.SaveWindowState(this, ProfileSection, QStringLiteral("mainwin"));
+    p.SetGraphSize(GraphSize);
     if (SearchHistory)
         p.SaveStrings(*SearchHistory, ProfileSection, QStringLiteral("srchhis"));
     p.Ini->WriteInteger(ProfileSection, QStringLiteral("srchflags"), int(SearchParams.SearchFlags));
@@ -567,6 +572,7 @@ void TFormMain::ClientStatistics(TObject *)
 {
     RefreshGroupWindows();
     GroupsSideBar->RepaintPage();
+    RepaintGraph();
     UpdatePeriodPanel();
     SetRefreshEnabled(true);
 }
@@ -791,34 +797,70 @@ void TFormMain::GroupsSideBarOnDrawTab(TObject *, const TRect &PageRect, const T
 
 // ---- Group windows, find and save -----------------------------------------------
 
-void TFormMain::ShowGroupWindow(int)
+TFormGroup *TFormMain::FindGroupWindow(int Group) const
 {
+    for (QMdiSubWindow *w : ClientArea->subWindowList())
+        if (auto *g = qobject_cast<TFormGroup *>(w); g && g->Tag == Group)
+            return g;
+    return nullptr;
+}
+
+void TFormMain::ShowGroupWindow(int Group)
+{
+    if (TFormGroup *w = FindGroupWindow(Group)) {
+        if (ClientArea->activeSubWindow() != w) {
+            w->BringToFront();
+            if (w->isVisible())
+                ClientArea->setActiveSubWindow(w);
+        }
+        return;
+    }
+    auto *w = new TFormGroup();   // the client area becomes its Qt parent
+    w->Tag = Group;
+    w->hide();
+    ClientArea->addSubWindow(w);
+    w->SetWindowed(GroupsWindowed);
 }
 
 void TFormMain::ApplyGroupWindowMode(bool Windowed)
 {
     if (Windowed == GroupsWindowed)
         return;
+    for (QMdiSubWindow *w : ClientArea->subWindowList())
+        if (auto *g = qobject_cast<TFormGroup *>(w))
+            g->SetWindowed(Windowed);
     GroupsWindowed = Windowed;
 }
 
 void TFormMain::CloseGroupWindows()
 {
     const QList<QMdiSubWindow *> windows = ClientArea->subWindowList();
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-        (*it)->close();
+    std::vector<QPointer<QMdiSubWindow>> all(windows.begin(), windows.end());
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (*it)
+            (*it)->close();
+    for (const QPointer<QMdiSubWindow> &w : all)
+        delete w.data();
 }
 
 void TFormMain::RefreshGroupWindows()
 {
+    for (QMdiSubWindow *w : ClientArea->subWindowList())
+        if (auto *g = qobject_cast<TFormGroup *>(w))
+            g->RefreshData();
 }
 
-void TFormMain::drawGroupGraph(TCanvas &, const TRect &, int)
+void TFormMain::drawGroupGraph(TCanvas &canvas, const TRect &update, int group)
 {
+    DrawTrafficGraph(canvas, LoadGraphRect, update, group, -1);
 }
 
-void TFormMain::showGroupGraph(const TPoint &)
+void TFormMain::showGroupGraph(const TPoint &screen)
 {
+    const TStringList &tabs = GroupsSideBar->Tabs();
+    const int sel = GroupsSideBar->Select();
+    if (sel >= 0 && sel < tabs.Count())
+        ShowGraph(screen.X, screen.Y, int32_t(tabs.Objects(sel)), -1);
 }
 
 int TFormMain::activeGroupTab() const
@@ -872,21 +914,26 @@ void TFormMain::FindInGroups(bool Again)
         ShowMessage(TMsgKind::Information, FmtLoadStr(msgSearchNotFound, {P.SearchText}));
 }
 
-int TFormMain::groupOfWindow(QMdiSubWindow *) const
+int TFormMain::groupOfWindow(QMdiSubWindow *window) const
 {
-    return -1;
+    const auto *g = qobject_cast<TFormGroup *>(window);
+    return g ? g->Tag : -1;
 }
 
-bool TFormMain::findInGroupWindow(int, TSearchParams &, bool)
+bool TFormMain::findInGroupWindow(int group, TSearchParams &params, bool again)
 {
-    return false;
+    TFormGroup *w = FindGroupWindow(group);
+    return w && w->FindInGroup(params, again);
 }
 
 void TFormMain::SaveGroupsToFile()
 {
     const QString title = PeriodText();
     if (Exporter->BeginExport(title)) {
-        // every group window's table, in tab order
+        const TStringList &tabs = GroupsSideBar->Tabs();
+        for (int i = 0; i < tabs.Count(); ++i)
+            if (TFormGroup *w = FindGroupWindow(int(tabs.Objects(i))))
+                Exporter->ExportGrid(*w->DataGridGroup, tabs.Strings(i));
     }
     Exporter->EndExport();
 }

@@ -29,6 +29,7 @@ class TBevel;
 class TBitmap;
 class TCanvas;
 class TDockingFrame;
+class TFormGroup;
 class THideBar;
 class TSaveDataGrid;
 class TSideBar;
@@ -106,6 +107,7 @@ public:
     void UpdatePeriodPanel();
     // Group windows: every child window of the client area is one, joined to
     // its side bar tab by its group number.
+    TFormGroup *FindGroupWindow(int Group) const;
     void ShowGroupWindow(int Group);
     void ApplyGroupWindowMode(bool Windowed);
     void CloseGroupWindows();
