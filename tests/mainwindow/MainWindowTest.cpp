@@ -8,6 +8,8 @@
 #include "DialogRecorder.h"
 #include "ExtIniFiles.h"
 #include "FindCourse.h"
+#include "GraphView.h"
+#include "GroupView.h"
 #include "HideBars.h"
 #include "Main.h"
 #include "MessageTable.h"
@@ -24,6 +26,10 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -59,6 +65,7 @@ protected:
         ProfilesInit();
         FindCourseInit();
         HomeDir = dir.path() + u'/';
+        prepareHome();
         {
             std::lock_guard l(script.m);
             script.groups = {{"Office", {{"Mail"}, {"Web"}}}, {"Lab", {{"Build"}}}, {"Guests", {}}};
@@ -96,6 +103,8 @@ protected:
         FindCourseExit();
         ProfilesExit();
     }
+
+    virtual void prepareHome() {}
 
     void writeProfile(int number, bool reconnect, int updateTime)
     {
@@ -524,6 +533,120 @@ TEST_F(MainWindow, SaveIsEnabledOnlyWithConverters)
 {
     EXPECT_FALSE(form->BtnSave->isEnabled());
     EXPECT_FALSE(form->ItemSaveToFile->isEnabled());
+}
+
+class MainWindowWithConverters : public MainWindow {
+protected:
+    void prepareHome() override
+    {
+        ASSERT_TRUE(QFile::link(QStringLiteral(PLM_PLUGIN_DIR), HomeDir + QStringLiteral("PLUGINS")));
+    }
+    // Saves through the CSV converter into the file and gives its lines.
+    QStringList saveAsCsv(const QString &name)
+    {
+        const QString file = dir.filePath(name);
+        dialogs.OnSaveDialog = [&](const TSaveDialogRequest &r) {
+            const QStringList parts = r.Filter.split('|');
+            TSaveDialogAnswer a;
+            a.Confirmed = true;
+            a.FileName = file;
+            for (int i = 1; i < parts.size(); i += 2)
+                if (parts[i] == "*.csv")
+                    a.FilterIndex = i / 2 + 1;
+            return a;
+        };
+        form->CommandMessage(cmSave, 0);
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    }
+};
+
+TEST_F(MainWindowWithConverters, SaveWritesEveryGroupTableInTabOrderInBothModes)
+{
+    EXPECT_TRUE(form->BtnSave->isEnabled());
+    EXPECT_TRUE(form->ItemSaveToFile->isEnabled());
+    openAndConnect();
+    TStringList &tabs = form->GroupsSideBar->Tabs();
+    tabs.Clear();   // the user put "Lab" first
+    tabs.AddObject("Lab", 1);
+    tabs.AddObject("Office", 0);
+    tabs.AddObject("Guests", 2);
+
+    for (const bool windowed : {true, false}) {
+        SCOPED_TRACE(windowed);
+        form->ApplyGroupWindowMode(windowed);
+        EXPECT_EQ(form->GroupsWindowed, windowed);
+        const QStringList lines = saveAsCsv(windowed ? "windowed.csv" : "embedded.csv");
+        ASSERT_FALSE(lines.isEmpty());
+        QStringList titles;
+        for (const QString &l : lines)
+            if (l == "Lab" || l == "Office" || l == "Guests")
+                titles << l;
+        EXPECT_EQ(titles, (QStringList{"Lab", "Office", "Guests"}));
+        EXPECT_TRUE(lines.filter(QRegularExpression("^Build,")).size() == 1);
+        EXPECT_TRUE(lines.filter(QRegularExpression("^Web,")).size() == 1);
+    }
+    EXPECT_TRUE(dialogs.Boxes.empty());
+}
+
+TEST_F(MainWindowWithConverters, SaveCancelledWritesNothing)
+{
+    openAndConnect();
+    dialogs.OnSaveDialog = [](const TSaveDialogRequest &) { return TSaveDialogAnswer{}; };
+    form->CommandMessage(cmSave, 0);
+    EXPECT_TRUE(dialogs.Boxes.empty());
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.csv"}).size(), 0);
+}
+
+TEST_F(MainWindow, EveryGroupHasAWindowJoinedToItsTabByTheGroupNumber)
+{
+    openAndConnect();
+    for (int g = 0; g < 3; ++g) {
+        TFormGroup *w = form->FindGroupWindow(g);
+        ASSERT_NE(w, nullptr) << g;
+        EXPECT_EQ(w->Tag, g);
+        EXPECT_TRUE(w->isVisible());
+    }
+    EXPECT_EQ(form->FindGroupWindow(3), nullptr);
+    form->GroupsSideBar->SetSelect(0);
+    EXPECT_EQ(form->ClientArea->activeSubWindow(), form->FindGroupWindow(0));
+
+    form->CommandMessage(cmMaximizeAll, 0);
+    EXPECT_FALSE(form->GroupsWindowed) << "a maximized group window embeds the tables";
+    for (int g = 0; g < 3; ++g)
+        EXPECT_FALSE(form->FindGroupWindow(g)->isVisible());
+    form->CommandMessage(cmGroupRestored, 0);
+    EXPECT_TRUE(form->GroupsWindowed);
+
+    groupList();   // again: the windows are made anew
+    EXPECT_EQ(form->ClientArea->subWindowList().size(), 3);
+    CurrentProfile->OpenProfile(-1);
+    EXPECT_EQ(form->ClientArea->subWindowList().size(), 0);
+}
+
+TEST_F(MainWindow, TheLoadGraphFillsThePageBelowTheFiguresAndOpensTheGroupGraph)
+{
+    openAndConnect();
+    form->GroupsSideBar->SetSelect(1);
+    form->GroupsSideBar->grab();   // paints the open page
+    const TRect page = form->GroupsSideBar->PageRect();
+    const int lines = 5 * (form->GroupsSideBar->FontHeight() - 1 + 4);
+    const int y = page.Top - lines;
+    const int hg = std::min(y - page.Bottom - 10, page.Right - page.Left);
+    EXPECT_EQ(form->LoadGraphRect, (TRect{page.Left + 7, y - hg + 1, page.Right - 7, y - 1}));
+
+    const TRect g = form->LoadGraphRect;
+    form->GroupsSideBarOnMouseDown(form->GroupsSideBar, 1, {}, (g.Left + g.Right) / 2, (g.Bottom + g.Top) / 2);
+    EXPECT_EQ(FormGraph, nullptr) << "the primary button";
+    form->GroupsSideBarOnMouseDown(form->GroupsSideBar, 0, {}, g.Left - 3, g.Bottom);
+    EXPECT_EQ(FormGraph, nullptr) << "beside the graph";
+    form->GroupsSideBarOnMouseDown(form->GroupsSideBar, 0, {}, g.Left, g.Bottom);
+    ASSERT_NE(FormGraph, nullptr);
+    EXPECT_EQ(FormGraph->GraphGroup, 1);
+    EXPECT_EQ(FormGraph->GraphCourse, -1);
+    FormGraph->close();
 }
 
 TEST(MainResources, TextsAndBitmapsByName)
