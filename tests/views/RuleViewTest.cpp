@@ -278,10 +278,12 @@ TEST_F(RuleView, DestroyingTheWindowUnhooksTheLinkOnlyWhileThereIsOne)
     EXPECT_FALSE(client->OnRules);
 
     form = std::make_unique<TFormRule>(&host);
+    FormRule = form.get();
     ASSERT_TRUE(client->OnRules);
     Client = nullptr;
     form.reset();   // must not reach the link
     EXPECT_TRUE(client->OnRules);
+    EXPECT_EQ(FormRule, nullptr);
     client->OnRules = nullptr;
 }
 
