@@ -13,6 +13,7 @@
 
 constexpr int caNone = 0;
 constexpr int caHide = 1;
+constexpr int caFree = 2;   // the window is freed once it has closed
 
 using TCloseEvent = std::function<void(TObject *Sender, int &Action)>;
 
