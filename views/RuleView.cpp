@@ -40,6 +40,8 @@ TFormRule::TFormRule(QWidget *Owner)
 TFormRule::~TFormRule()
 {
     FormRuleOnDestroy(this);
+    if (FormRule == this)
+        FormRule = nullptr;
 }
 
 void TFormRule::FormRuleOnCreate(TObject *)

@@ -60,5 +60,6 @@ protected:
     void showEvent(QShowEvent *e) override;
 };
 
-// The program's one rules window; nil before the main window creates it.
+// The program's one rules window; nil before the main window creates it
+// and after it is destroyed.
 extern TFormRule *FormRule;

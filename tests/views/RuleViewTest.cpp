@@ -9,13 +9,13 @@
 #include "Profiles.h"
 #include "RuleView.h"
 #include "ScriptedPlm.h"
+#include "ServeUntil.h"
 #include "ServerProcess.h"
 #include "Windows.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -278,10 +278,12 @@ TEST_F(RuleView, DestroyingTheWindowUnhooksTheLinkOnlyWhileThereIsOne)
     EXPECT_FALSE(client->OnRules);
 
     form = std::make_unique<TFormRule>(&host);
+    FormRule = form.get();
     ASSERT_TRUE(client->OnRules);
     Client = nullptr;
     form.reset();   // must not reach the link
     EXPECT_TRUE(client->OnRules);
+    EXPECT_EQ(FormRule, nullptr);
     client->OnRules = nullptr;
 }
 
@@ -371,22 +373,6 @@ TEST_F(RuleViewProfile, FloatingAndHiddenComeBackFloatingWhereTheWindowWas)
 }
 
 // ---- End to end ---------------------------------------------------------------
-
-namespace {
-
-bool serveUntil(const std::function<bool()> &pred, int timeoutMs = 10000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        CheckSynchronize(5);
-        QCoreApplication::processEvents();
-    }
-    return true;
-}
-
-} // namespace
 
 TEST(RuleViewServer, TheRulesTextArrivesWithTheReplyToTheDelayedRequest)
 {
