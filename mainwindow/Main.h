@@ -45,8 +45,7 @@ constexpr int cmMaximizeAll = 0x900D;
 constexpr int cmRefresh = 0x900E;
 constexpr int cmDisconnect = 0x900F;
 constexpr int cmConnect = 0x9010;
-constexpr int cmGroupMaximized = 0x9032;
-constexpr int cmGroupRestored = 0x9033;
+// cmGroupMaximized and cmGroupRestored come from the group window.
 // The platform's commands the main window sends or answers.
 constexpr int cmSave = 0x8005;
 constexpr int cmQuit = 0x8009;

@@ -21,9 +21,6 @@ const TColor ReceiveColors[2] = {0x45FF59, 0x40CF40};
 
 namespace {
 
-constexpr int cmGroupMaximized = 0x9032;
-constexpr int cmGroupRestored = 0x9033;
-
 constexpr int columnCount = 6;
 constexpr int loadColumn = 5;
 

@@ -24,6 +24,10 @@
 extern const TColor SendColors[2];
 extern const TColor ReceiveColors[2];
 
+// The commands a group window sends when it is maximized and restored.
+constexpr int cmGroupMaximized = 0x9032;
+constexpr int cmGroupRestored = 0x9033;
+
 // TFormGroup: the window of the group in Tag, which the main window sets
 // before it inserts the window (the insertion sets the window up from the
 // section "$group" + Tag of the open profile). No owner: it frees itself

@@ -6,6 +6,7 @@
 #include "ClientThread.h"
 #include "Dialogs.h"
 #include "ExtIniFiles.h"
+#include "GroupView.h"
 #include "Main.h"
 #include "Profiles.h"
 #include "ServerProcess.h"
