@@ -26,6 +26,8 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QApplication>
+#include <QPointer>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
@@ -647,6 +649,80 @@ TEST_F(MainWindow, TheLoadGraphFillsThePageBelowTheFiguresAndOpensTheGroupGraph)
     EXPECT_EQ(FormGraph->GraphGroup, 1);
     EXPECT_EQ(FormGraph->GraphCourse, -1);
     FormGraph->close();
+}
+
+TEST_F(MainWindow, BusyStripesMoveOnlyWhileTheWindowIsShownAndTheIconSitsInItsPanel)
+{
+    form->StatusBar->grab();   // lays out the drawn panels
+    const TRect p = form->ProgressRect;
+    const int h = p.Top - p.Bottom;
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(form->IconRect.Right - form->IconRect.Left, 15);
+    EXPECT_EQ(form->IconRect.Top - form->IconRect.Bottom, 12);
+    const TRect icon = form->StatusBar->PanelRect(1);
+    EXPECT_EQ(form->IconRect.Left, (icon.Left + 1 + icon.Right - 1 - 15) / 2);
+
+    form->ClientBusy(Client);
+    EXPECT_TRUE(form->TimerProgress->Running());
+    for (int i = 0; i < 2 * h - 1; ++i)
+        form->TimerProgressOnTimer(form->TimerProgress.get());
+    EXPECT_EQ(form->ProgressPhase, 2 * h - 1);
+    form->TimerProgressOnTimer(form->TimerProgress.get());
+    EXPECT_EQ(form->ProgressPhase, 0) << "the pattern repeats every 2h ticks";
+    const QImage shot = form->StatusBar->grab().toImage();
+    int stripe = 0;
+    for (int x = p.Left; x <= p.Right; ++x)
+        stripe += shot.pixelColor(x, shot.height() - 1 - (p.Bottom + p.Top) / 2) == QColor(0x66, 0x66, 0xFF);
+    EXPECT_GT(stripe, 0);
+
+    form->hide();
+    form->TimerProgressOnTimer(form->TimerProgress.get());
+    EXPECT_EQ(form->ProgressPhase, 0) << "hidden: not drawn";
+    EXPECT_TRUE(form->TimerProgress->Running());
+    form->show();
+
+    form->ClientDone(Client);
+    EXPECT_FALSE(form->TimerProgress->Running());
+    const QImage after = form->StatusBar->grab().toImage();
+    for (int x = p.Left; x <= p.Right; ++x)
+        ASSERT_NE(after.pixelColor(x, after.height() - 1 - (p.Bottom + p.Top) / 2), QColor(0x66, 0x66, 0xFF)) << x;
+}
+
+TEST_F(MainWindow, FirstIdleOpensTheDefaultProfileOnlyOnceTheWindowIsActive)
+{
+    {
+        TExtIniFile ini(ProfileFileName(0));
+        ini.WriteBool("profile", "default", true);
+    }
+    form->hide();
+    form->FirstIdle(form.get());
+    EXPECT_EQ(CurrentProfile->Number, -1) << "not while hidden";
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->FirstIdle(form.get());
+    EXPECT_EQ(CurrentProfile->Number, 0);
+    ASSERT_TRUE(script.step());
+    EXPECT_EQ(panelText(3), "Connection is active");
+}
+
+TEST_F(MainWindow, NoProfileChosenAtStartEndsTheProgramWithoutTheCloseHandler)
+{
+    int modals = 0, ends = 0;
+    dialogs.OnModal = [&](QDialog *d) {
+        ++modals;
+        d->reject();   // the profile list closed without a choice
+    };
+    form->OnEndWithoutClose = [&](TObject *) { ++ends; };
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QPointer<TFormMain> window = form.release();
+    window->FirstIdle(window);
+    EXPECT_EQ(modals, 1);
+    EXPECT_EQ(ends, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_NE(Client, nullptr) << "freed after the message loop";
 }
 
 TEST(MainResources, TextsAndBitmapsByName)
