@@ -1,12 +1,13 @@
 // Runs the whole client against a plm-server of its own with three groups,
 // waits for the statistics and saves a picture of the main window:
-// MainScreenshots <windowed.png> [<embedded.png>]. Run it under xvfb-run to
+// MainScreenshots <windowed.png> [<embedded.png> [<help window.png>]]. Run it under xvfb-run to
 // look at the layout.
 #include "Application.h"
 #include "ClientThread.h"
 #include "Dialogs.h"
 #include "ExtIniFiles.h"
 #include "GroupView.h"
+#include "HelpWindows.h"
 #include "Main.h"
 #include "Profiles.h"
 #include "ServerProcess.h"
@@ -77,6 +78,12 @@ int main(int argc, char **argv)
         form->GroupsSideBar->SetSelect(1);
         pause(1500);
         form->grab().save(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc > 3) {
+        THelpWindow help(QStringLiteral(PLM_HELP_FILE));
+        help.ShowPanel(30201);
+        pause(300);
+        help.grab().save(QString::fromLocal8Bit(argv[3]));
     }
     form->close();
     form.reset();

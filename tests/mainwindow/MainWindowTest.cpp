@@ -10,6 +10,7 @@
 #include "FindCourse.h"
 #include "GraphView.h"
 #include "GroupView.h"
+#include "HelpWindows.h"
 #include "HideBars.h"
 #include "Main.h"
 #include "MessageTable.h"
@@ -723,6 +724,32 @@ TEST_F(MainWindow, NoProfileChosenAtStartEndsTheProgramWithoutTheCloseHandler)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
     EXPECT_NE(Client, nullptr) << "freed after the message loop";
+}
+
+TEST(HelpFile, HoldsAnAnchorForEveryPanelAndTheHelpWindowShowsIt)
+{
+    const QString file = QStringLiteral(PLM_HELP_FILE);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(f.readAll());
+    THelpWindow window(file);
+    for (int context : {hcContents, hcHelpOnHelp, 50000, 20000, 20201, 30201, 30202}) {
+        SCOPED_TRACE(context);
+        EXPECT_TRUE(html.contains(QStringLiteral("<a name=\"%1\">").arg(THelpWindow::AnchorOf(context))));
+        EXPECT_TRUE(window.ShowPanel(context));
+        EXPECT_TRUE(window.isVisible());
+    }
+}
+
+TEST(HelpFile, AMissingFileGivesAnErrorBoxAndNoWindow)
+{
+    DialogRecorder dialogs;
+    QTemporaryDir dir;
+    THelpWindow window(dir.filePath("plm.hlp"));
+    EXPECT_FALSE(window.ShowPanel(50000));
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_EQ(dialogs.Boxes.size(), 1u);
+    EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Error);
 }
 
 TEST(MainResources, TextsAndBitmapsByName)
