@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "Aligns.h"
+#include "Application.h"
 #include "AltButtons.h"
 #include "AnimateBoxes.h"
 #include "Bevels.h"
@@ -353,7 +354,9 @@ void TFormMain::closeEvent(QCloseEvent *e)
 
 void TFormMain::FormMainOnClose(TObject *)
 {
-    CurrentProfile->OpenProfile(-1);
+    // A settings file that cannot be written is reported; the window closes
+    // and the link ends all the same.
+    SafeCall([] { CurrentProfile->OpenProfile(-1); });
     FreeClient();
 }
 

@@ -40,6 +40,8 @@ int run(int argc, char **argv)
         form->setAttribute(Qt::WA_DeleteOnClose);
         FormMain = form;
         form->OnEndWithoutClose = [](TObject *) { QCoreApplication::quit(); };
+        // The program ends with its main window, whatever else is still open.
+        QObject::connect(form, &QObject::destroyed, &app, &QCoreApplication::quit);
         SetHelpFile(HomeDir + QStringLiteral("plm.hlp"));
         form->show();
         result = app.exec();

@@ -6,6 +6,7 @@
 #include "Bitmaps.h"
 #include "ClientThread.h"
 #include "DialogRecorder.h"
+#include "Errors.h"
 #include "ExtIniFiles.h"
 #include "FindCourse.h"
 #include "GraphView.h"
@@ -508,6 +509,20 @@ TEST_F(MainWindow, SearchAgainOpensNoDialogAndACancelledFindSearchesNothing)
     EXPECT_EQ(form->GroupsSideBar->Select(), 2) << "from the open tab on, through the rest";
     ASSERT_EQ(dialogs.Boxes.size(), 1u);
     EXPECT_EQ(dialogs.Boxes[0].Text, "Search string '' not found.");
+}
+
+TEST_F(MainWindow, AProfileThatCannotBeSavedIsReportedAndTheWindowStillCloses)
+{
+    openAndConnect();
+    CurrentProfile->OnClosing = [](TObject *) { throw EIniFileError("Unable to write settings file"); };
+    script.openGate();
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(Client, nullptr);
+    ASSERT_EQ(dialogs.Boxes.size(), 1u);
+    EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Error);
+    EXPECT_EQ(dialogs.Boxes[0].Text, "Unable to write settings file");
+    CurrentProfile->OnClosing = nullptr;
 }
 
 TEST_F(MainWindow, FindWithoutGroupsOpensNoDialog)
