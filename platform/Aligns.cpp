@@ -23,7 +23,7 @@ void SetAlign(QWidget *w, TAlign align)
 
 void ArrangeAligned(QWidget *container)
 {
-    QRect area = container->rect();
+    QRect area = container->contentsRect();
     for (QObject *o : container->children()) {
         auto *w = qobject_cast<QWidget *>(o);
         if (!w || w->isWindow() || w->isHidden())

@@ -1,8 +1,9 @@
 // Alignment of a control in its parent: an aligned control runs along one
 // side of what its earlier aligned siblings left of the parent (Top, Bottom:
 // full width, its own height; Left, Right: full height, its own width;
-// Client: the rest). A container calls ArrangeAligned after it was resized;
-// SetAlign arranges the parent at once.
+// Client: the rest), inside the parent's contents margins. A container
+// calls ArrangeAligned after it was resized; SetAlign arranges the parent at
+// once.
 #pragma once
 
 class QWidget;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -22,6 +23,15 @@ QStringList qtFilters(const QString &filter)
         out << QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1]);
     }
     return out;
+}
+
+// Runs the dialog; true with the chosen file when the user confirmed one.
+bool execFileDialog(QFileDialog &dialog, QString &fileName)
+{
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    fileName = dialog.selectedFiles().first();
+    return true;
 }
 
 } // namespace
@@ -76,13 +86,36 @@ TSaveDialogAnswer RunSaveDialog(const TSaveDialogRequest &request)
     if (!request.FileName.isEmpty())
         dialog.selectFile(request.FileName);
     TSaveDialogAnswer answer;
-    answer.Confirmed = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    if (answer.Confirmed)
-        answer.FileName = dialog.selectedFiles().first();
+    answer.Confirmed = execFileDialog(dialog, answer.FileName);
     answer.FilterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
     if (answer.FilterIndex < 1)
         answer.FilterIndex = 1;
     return answer;
+}
+
+TOpenDialogAnswer RunOpenDialog(const TOpenDialogRequest &request)
+{
+    if (g_seam)
+        return g_seam->OpenDialog(request);
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(qtFilters(request.Filter));
+    // A name with a pattern ("dir/*.msk") opens its folder.
+    const QFileInfo start(request.FileName);
+    if (start.fileName().contains(u'*') || start.fileName().contains(u'?'))
+        dialog.setDirectory(start.path());
+    else if (!request.FileName.isEmpty())
+        dialog.selectFile(request.FileName);
+    TOpenDialogAnswer answer;
+    answer.Confirmed = execFileDialog(dialog, answer.FileName);
+    return answer;
+}
+
+void ShowErrorBox(const QString &text)
+{
+    QApplication::beep();
+    ShowMessage(TMsgKind::Error, text);
 }
 
 int ShowModal(QDialog *dialog)
@@ -118,6 +151,11 @@ TSaveDialogAnswer TDialogSeam::SaveDialog(const TSaveDialogRequest &request)
     TSaveDialogAnswer a;
     a.FilterIndex = request.FilterIndex;
     return a;
+}
+
+TOpenDialogAnswer TDialogSeam::OpenDialog(const TOpenDialogRequest &)
+{
+    return TOpenDialogAnswer();
 }
 
 void TDialogSeam::Modal(QDialog *dialog)

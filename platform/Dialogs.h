@@ -36,6 +36,21 @@ struct TSaveDialogAnswer {
 };
 TSaveDialogAnswer RunSaveDialog(const TSaveDialogRequest &request);
 
+// The standard open-file dialog for an existing file, with the same filter
+// form; FileName is the name (or pattern) it starts with.
+struct TOpenDialogRequest {
+    QString Filter;
+    QString FileName;
+};
+struct TOpenDialogAnswer {
+    bool Confirmed = false;
+    QString FileName;
+};
+TOpenDialogAnswer RunOpenDialog(const TOpenDialogRequest &request);
+
+// The platform's error box: a short beep, then an error box with the text.
+void ShowErrorBox(const QString &text);
+
 // Shows the dialog modally and returns its result (QDialog's result code, or
 // the TModalResult the dialog set with done()).
 int ShowModal(QDialog *dialog);
@@ -51,6 +66,8 @@ public:
     // Answers a message box; returns mrOk, mrYes or mrNo.
     virtual int MessageBox(TMsgKind kind, const QString &title, const QString &text) = 0;
     virtual TSaveDialogAnswer SaveDialog(const TSaveDialogRequest &request);
+    // Answers an open dialog; the base version cancels it.
+    virtual TOpenDialogAnswer OpenDialog(const TOpenDialogRequest &request);
     // Called with the dialog already shown (not yet modal-run); drives it with
     // clicks and keys and ends it (done(), accept(), reject() or close()). A
     // dialog still open afterwards is rejected.

@@ -7,15 +7,57 @@ TListBox::TListBox(QWidget *parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            Raise(OnItemFocus, this, row);
+    });
 }
 
 int TListBox::AddObject(const QString &text, intptr_t object)
 {
-    auto *item = new QListWidgetItem(text, this);   // owned by the list
+    InsertObject(count(), text, object);
+    return count() - 1;
+}
+
+void TListBox::InsertObject(int index, const QString &text, intptr_t object)
+{
+    if (index < 0 || index > count())
+        return;
+    auto *item = new QListWidgetItem(text);
     item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(object));
+    insertItem(index, item);   // owned by the list from here
     if (m_itemHeight > 0)
         item->setSizeHint(QSize(fontMetrics().horizontalAdvance(text) + 8, m_itemHeight));
-    return count() - 1;
+}
+
+void TListBox::SetStrings(int index, const QString &text)
+{
+    if (QListWidgetItem *it = item(index)) {
+        it->setText(text);
+        if (m_itemHeight > 0)
+            it->setSizeHint(QSize(fontMetrics().horizontalAdvance(text) + 8, m_itemHeight));
+    }
+}
+
+void TListBox::SetObjects(int index, intptr_t object)
+{
+    if (QListWidgetItem *it = item(index))
+        it->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(object));
+}
+
+void TListBox::Delete(int index)
+{
+    delete takeItem(index);
+}
+
+void TListBox::Move(int from, int to)
+{
+    if (from < 0 || from >= count() || to < 0 || to >= count() || from == to)
+        return;
+    clearSelection();
+    setCurrentRow(-1);
+    QListWidgetItem *it = takeItem(from);
+    insertItem(to, it);
 }
 
 QString TListBox::Strings(int index) const

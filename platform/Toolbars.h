@@ -18,7 +18,7 @@ public:
     TToolbarAlignment Alignment() const { return m_alignment; }
     bool Vertical() const { return m_alignment == taLeft || m_alignment == taRight; }
     int Size() const { return Vertical() ? width() : height(); }
-    void SetSize(int size);
+    virtual void SetSize(int size);
     bool Sizeable() const { return m_sizeable; }
     void SetSizeable(bool on) { m_sizeable = on; }
 

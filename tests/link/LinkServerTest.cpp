@@ -3,13 +3,12 @@
 // the link's hand-offs while it waits.
 #include "ClientThread.h"
 #include "EventLog.h"
+#include "ServeUntil.h"
 #include "ServerProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,17 +41,6 @@ protected:
         server.reset();
     }
 
-    // Serves hand-offs until pred holds; false after the timeout.
-    bool serveUntil(const std::function<bool()> &pred, int timeoutMs = 10000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            CheckSynchronize(5);
-        }
-        return true;
-    }
     int count(const std::string &name) const
     {
         return int(std::count(events.begin(), events.end(), name));

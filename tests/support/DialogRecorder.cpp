@@ -30,6 +30,14 @@ TSaveDialogAnswer DialogRecorder::SaveDialog(const TSaveDialogRequest &request)
     return TDialogSeam::SaveDialog(request);
 }
 
+TOpenDialogAnswer DialogRecorder::OpenDialog(const TOpenDialogRequest &request)
+{
+    OpenRequests.push_back(request);
+    if (OnOpenDialog)
+        return OnOpenDialog(request);
+    return TDialogSeam::OpenDialog(request);
+}
+
 void DialogRecorder::Modal(QDialog *dialog)
 {
     if (OnModal)

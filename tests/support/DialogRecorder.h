@@ -1,6 +1,7 @@
 // A dialog seam for tests: records every message box, answers each from a
 // queue of answers (mrOk when the queue is empty), and hands modal dialogs
-// and save dialogs to handlers the test sets. Installed for its lifetime.
+// and save and open dialogs to handlers the test sets. Installed for its
+// lifetime.
 #pragma once
 
 #include "Dialogs.h"
@@ -23,6 +24,7 @@ public:
 
     int MessageBox(TMsgKind kind, const QString &title, const QString &text) override;
     TSaveDialogAnswer SaveDialog(const TSaveDialogRequest &request) override;
+    TOpenDialogAnswer OpenDialog(const TOpenDialogRequest &request) override;
     void Modal(QDialog *dialog) override;
     void HelpRequested(int context) override;
 
@@ -30,6 +32,8 @@ public:
     std::deque<int> Answers;
     std::vector<TSaveDialogRequest> SaveRequests;
     std::function<TSaveDialogAnswer(const TSaveDialogRequest &)> OnSaveDialog;
+    std::vector<TOpenDialogRequest> OpenRequests;
+    std::function<TOpenDialogAnswer(const TOpenDialogRequest &)> OnOpenDialog;
     std::function<void(QDialog *)> OnModal;
     std::vector<int> HelpContexts;
 
