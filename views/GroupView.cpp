@@ -132,13 +132,7 @@ TFormGroup::TFormGroup(QWidget *Owner) : QMdiSubWindow(Owner)
     m_grid = DataGridGroup;
     setWidget(DataGridGroup);
 
-    // The client area of the layout, 373 x 235.
-    QMargins frame;
-    if (layout()) {
-        layout()->activate();
-        frame = layout()->contentsMargins();
-    }
-    resize(373 + frame.left() + frame.right(), 235 + frame.top() + frame.bottom());
+    setClientSize();
 
     FormGroupOnCreate(this);
 }
@@ -180,8 +174,17 @@ void TFormGroup::setupOnce()
     FormGroupOnSetupShow(this);
 }
 
+void TFormGroup::setClientSize()
+{
+    // The client area of the layout; the frame is known once the window
+    // stands in the multi-document area.
+    const QMargins frame = contentsMargins();
+    resize(373 + frame.left() + frame.right(), 235 + frame.top() + frame.bottom());
+}
+
 void TFormGroup::FormGroupOnSetupShow(TObject *)
 {
+    setClientSize();
     TDataGrid &grid = *DataGridGroup;
     grid.SetCount(uint32_t(Client ? std::max(Client->CourseCount(Tag), 0) : 0));
     const QString name = Client ? Client->GroupName(Tag) : QString();
@@ -266,8 +269,8 @@ void TFormGroup::placeGridIn(QWidget *parent)
     m_embeddedIn = parent;
     grid->setParent(parent);
     parent->installEventFilter(m_filter);
-    SetAlign(grid, alClient);
     grid->show();
+    SetAlign(grid, alClient);
 }
 
 void TFormGroup::SetWindowed(bool Value)
@@ -292,6 +295,13 @@ bool TFormGroup::filterEvent(QObject *watched, QEvent *e)
     return false;
 }
 
+void TFormGroup::setVisible(bool visible)
+{
+    if (visible && m_embeddedIn)
+        return;   // embedded: the window stays hidden, also when it was just maximized
+    QMdiSubWindow::setVisible(visible);
+}
+
 bool TFormGroup::event(QEvent *e)
 {
     if (e->type() == QEvent::Show)
@@ -301,21 +311,32 @@ bool TFormGroup::event(QEvent *e)
 
 void TFormGroup::changeEvent(QEvent *e)
 {
-    QMdiSubWindow::changeEvent(e);
-    if (e->type() != QEvent::WindowStateChange)
+    if (e->type() != QEvent::WindowStateChange) {
+        QMdiSubWindow::changeEvent(e);
         return;
-    const Qt::WindowStates old = static_cast<QWindowStateChangeEvent *>(e)->oldState();
-    const bool was = old & Qt::WindowMaximized, now = windowState() & Qt::WindowMaximized;
-    if (!was && now)
-        FormGroupOnMaximize(this);
-    else if (was && !now)
+    }
+    // The sub-window changes its state again (and hides and shows itself)
+    // while it handles a change: only the outermost change counts, and
+    // whether the window was visible is known only before it.
+    if (m_stateDepth++ == 0)
+        m_visibleBeforeState = isVisible();
+    QMdiSubWindow::changeEvent(e);
+    if (--m_stateDepth != 0)
+        return;
+    const bool now = windowState() & Qt::WindowMaximized;
+    if (now == m_maximized)
+        return;
+    m_maximized = now;
+    if (now) {
+        if (m_visibleBeforeState)
+            FormGroupOnMaximize(this);
+    } else {
         FormGroupOnRestore(this);
+    }
 }
 
 void TFormGroup::FormGroupOnMaximize(TObject *)
 {
-    if (!isVisible())
-        return;
     SendCommand(this, cmGroupMaximized, 0);
     BringToFront();
 }
@@ -336,8 +357,7 @@ void TFormGroup::RefreshData()
 {
     if (DataGridGroup->SortField() != 0)
         DataGridGroup->Sort();
-    else
-        DataGridGroup->Invalidate();
+    DataGridGroup->Invalidate();   // one repaint, also after the sort's own
 }
 
 bool TFormGroup::FindInGroup(const TSearchParams &Params, bool Again)

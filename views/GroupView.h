@@ -109,6 +109,7 @@ public:
     bool AxisPending = false;
 
 protected:
+    void setVisible(bool visible) override;
     void closeEvent(QCloseEvent *e) override;
     void changeEvent(QEvent *e) override;
     bool event(QEvent *e) override;
@@ -117,11 +118,15 @@ private:
     void DrawRatioBar(TCanvas &Canvas, const TRect &Cell, int32_t Speed, TColor Color);
     void DrawMiniGraph(TCanvas &Canvas, const TRect &Cell, int32_t Row, bool Selected);
     void setupOnce();
+    void setClientSize();
     void placeGridIn(QWidget *parent);
     int32_t menuColumn() const;
     bool filterEvent(QObject *watched, QEvent *e);
 
     bool m_setUp = false;
+    int m_stateDepth = 0;
+    bool m_visibleBeforeState = false;
+    bool m_maximized = false;
     bool m_gridShowHint = false;
     QPointer<QWidget> m_embeddedIn;    // the parent that holds the table while embedded
     QPointer<TDataGrid> m_grid;        // DataGridGroup, while it exists

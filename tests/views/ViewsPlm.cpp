@@ -16,10 +16,17 @@ PlmCounter64 counter(uint64_t v)
     return PlmCounter64{uint32_t(v), uint32_t(v >> 32)};
 }
 
-int32_t writeCurve(const std::vector<PlmPoint> &points, PlmPoint *out)
+int32_t writePoints(const std::vector<PlmPoint> &points, const PlmRect &rect, PlmPoint *out)
 {
-    std::copy(points.begin(), points.end(), out);
-    return s().claimedCount ? *s().claimedCount : int32_t(points.size());
+    for (const PlmPoint &p : points)
+        *out++ = s().relativePoints ? PlmPoint{rect.Left + p.X, rect.Bottom + p.Y} : p;
+    return int32_t(points.size());
+}
+
+int32_t writeCurve(const std::vector<PlmPoint> &points, const PlmRect &rect, PlmPoint *out)
+{
+    const int32_t n = writePoints(points, rect, out);
+    return s().claimedCount ? *s().claimedCount : n;
 }
 
 struct Entries {
@@ -62,23 +69,22 @@ struct Entries {
         return c.name.c_str();
     }
     static int32_t GroupSpeed(PlmHandle, int32_t) { return s().groupSpeed; }
-    static int32_t GraphSetup(PlmHandle, const PlmRect *, int32_t, PlmPoint *points)
+    static int32_t GraphSetup(PlmHandle, const PlmRect *rect, int32_t, PlmPoint *points)
     {
         s().calls.push_back("GraphSetup");
-        std::copy(s().axis.begin(), s().axis.end(), points);
-        return int32_t(s().axis.size());
+        return writePoints(s().axis, *rect, points);
     }
-    static int32_t CourseGraph(PlmHandle, int32_t group, int32_t course, int32_t kind, const PlmRect *,
+    static int32_t CourseGraph(PlmHandle, int32_t group, int32_t course, int32_t kind, const PlmRect *rect,
                                PlmPoint *points)
     {
         s().calls.push_back("CourseGraph(" + std::to_string(group) + "," + std::to_string(course) + "," +
                             std::to_string(kind) + ")");
-        return writeCurve(s().curves[{course, kind}], points);
+        return writeCurve(s().curves[{course, kind}], *rect, points);
     }
-    static int32_t GroupGraph(PlmHandle, int32_t group, const PlmRect *, PlmPoint *points)
+    static int32_t GroupGraph(PlmHandle, int32_t group, const PlmRect *rect, PlmPoint *points)
     {
         s().calls.push_back("GroupGraph(" + std::to_string(group) + ")");
-        return writeCurve(s().curves[{-1, 0}], points);
+        return writeCurve(s().curves[{-1, 0}], *rect, points);
     }
     static int32_t GraphPhase(PlmHandle)
     {

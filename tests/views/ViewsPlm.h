@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,8 @@ public:
     std::map<std::pair<int32_t, int32_t>, std::vector<PlmPoint>> curves;
     // When set, the number every curve call returns, whatever it wrote.
     std::optional<int32_t> claimedCount;
+    // The axis and curve points are offsets from the rectangle's bottom left.
+    bool relativePoints = false;
 
     // "GroupPeak", "GraphSetup", "CourseGraph(g,c,k)", "GroupGraph(g)",
     // "GraphPhase", "Period", in order.
