@@ -923,7 +923,7 @@ bool TDataGrid::ReadLayoutBlock(const QString &Name, const QByteArray &Data)
     return true;
 }
 
-bool TDataGrid::WriteLayoutBlocks(const TBlockWriter &Write)
+bool TDataGrid::WriteLayoutBlocks(const TLayoutBlockWriter &Write)
 {
     // The platform keeps no blocks of its own for a control.
     if (ColumnCount() == 0)

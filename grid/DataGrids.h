@@ -36,7 +36,7 @@ using TCompareEvent =
     std::function<void(TObject *Sender, int32_t Row1, int32_t Row2, int32_t Field, int32_t &Result)>;
 using TRowSelectEvent = std::function<void(TObject *Sender, int32_t Row)>;
 // Writes one named layout block; false when it could not be written.
-using TBlockWriter = std::function<bool(const QString &Name, const QByteArray &Data)>;
+using TLayoutBlockWriter = std::function<bool(const QString &Name, const QByteArray &Data)>;
 
 // Alignment of a column's cell texts.
 constexpr int32_t taLeftJustify = 0;
@@ -212,7 +212,7 @@ public:
     // other name to the platform (false); writes "rnDGColumns" when the grid
     // has columns and returns the writer's result.
     virtual bool ReadLayoutBlock(const QString &Name, const QByteArray &Data);
-    virtual bool WriteLayoutBlocks(const TBlockWriter &Write);
+    virtual bool WriteLayoutBlocks(const TLayoutBlockWriter &Write);
 
     bool DefaultDrawing = true;
     TColor SelEntryColor = 0x808080;

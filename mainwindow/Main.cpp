@@ -1,0 +1,939 @@
+#include "Main.h"
+
+#include "Aligns.h"
+#include "AltButtons.h"
+#include "AnimateBoxes.h"
+#include "Bevels.h"
+#include "Bitmaps.h"
+#include "Canvas.h"
+#include "ClientThread.h"
+#include "Colors.h"
+#include "Counters64.h"
+#include "DataGridFiles.h"
+#include "Dialogs.h"
+#include "DockingToolbars.h"
+#include "DialogCommands.h"
+#include "FindCourse.h"
+#include "FormLayout.h"
+#include "GraphView.h"
+#include "GroupView.h"
+#include "HelpWindows.h"
+#include "HideBars.h"
+#include "Icons.h"
+#include "MessageTable.h"
+#include "Profiles.h"
+#include "Resources.h"
+#include "RuleView.h"
+#include "SideBars.h"
+#include "StatusBars.h"
+#include "Texts.h"
+#include "Timers.h"
+#include "Toolbars.h"
+#include "Windows.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+
+TFormMain *FormMain = nullptr;
+
+namespace {
+
+std::unique_ptr<TClient> g_client;
+TClientFactory g_clientFactory;
+
+// The frame's client: the tool bars along its sides, the docking frame of
+// the rules pane and the multi-document area in the rest.
+class ClientPane : public QWidget {
+public:
+    explicit ClientPane(QWidget *parent) : QWidget(parent) {}
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QWidget::resizeEvent(e);
+        ArrangeAligned(this);
+    }
+};
+
+void setFontIfInstalled(QWidget *w, const QString &face, int size)
+{
+    if (const auto found = FindScreenFont(face, size))
+        SetWindowFont(w, *found, size);
+}
+
+constexpr int StatusPanelProgress = 0;
+constexpr int StatusPanelIcon = 1;
+constexpr int StatusPanelPeriod = 2;
+constexpr int StatusPanelMessage = 3;
+constexpr TColor StripeColor = 0x6666FF;
+const QString ProfileSection = QStringLiteral("profile");
+
+} // namespace
+
+void SetClientFactory(TClientFactory factory)
+{
+    g_clientFactory = std::move(factory);
+}
+
+void FreeClient()
+{
+    Client = nullptr;
+    g_client.reset();
+}
+
+// ---- Construction: the layout ----------------------------------------------------
+
+TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
+{
+    setWindowTitle(LoadStr(msgProductName));
+    setMinimumSize(400, 200);
+    setFontIfInstalled(this, QStringLiteral("WarpSans Bold"), 9);
+    resize(760, 520);
+
+    auto *pane = new ClientPane(this);
+    setCentralWidget(pane);
+    buildMenu();
+    buildToolbars();
+
+    DockingFrameRight = new TDockingFrame(pane, taRight);
+    SetAlign(DockingFrameRight, alRight);
+
+    ClientArea = new QMdiArea(pane);
+    ClientArea->setBackground(QColor(0x80, 0x80, 0x80));
+    SetAlign(ClientArea, alClient);
+
+    TimerRefresh = std::make_unique<TTimer>();
+    TimerRefresh->OnTimer = [this](TObject *s) { TimerRefreshOnTimer(s); };
+    TimerReconnect = std::make_unique<TTimer>();
+    TimerReconnect->SetInterval(1000);
+    TimerReconnect->OnTimer = [this](TObject *s) { TimerReconnectOnTimer(s); };
+    TimerProgress = std::make_unique<TTimer>();
+    TimerProgress->SetInterval(50);
+    TimerProgress->OnTimer = [this](TObject *s) { TimerProgressOnTimer(s); };
+
+    m_idle = std::make_unique<QTimer>();
+    m_idle->setInterval(100);
+    QObject::connect(m_idle.get(), &QTimer::timeout, this, [this] { FirstIdle(this); });
+
+    FormMainOnCreate(this);
+}
+
+TFormMain::~TFormMain()
+{
+    m_idle->stop();
+    FormMainOnDestroy(this);
+    if (FormMain == this)
+        FormMain = nullptr;
+}
+
+void TFormMain::buildMenu()
+{
+    auto item = [this](QMenu *menu, const QString &caption, int command, QKeySequence key = {}) {
+        QAction *a = menu->addAction(MnemonicToQt(caption));
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        QObject::connect(a, &QAction::triggered, this, [this, command] { CommandMessage(command, 0); });
+        return a;
+    };
+    QMenu *client = menuBar()->addMenu(MnemonicToQt(QStringLiteral("~Client")));
+    ItemConnect = item(client, QStringLiteral("~Connect"), cmConnect);
+    ItemConnect->setStatusTip(QStringLiteral("Connect to server"));
+    ItemConnect->setToolTip(QStringLiteral("Connect to server"));
+    ItemDisconnect = item(client, QStringLiteral("~Disconnect"), cmDisconnect);
+    ItemRefresh = item(client, QStringLiteral("~Refresh"), cmRefresh);
+    client->addSeparator();
+    ItemProfiles = item(client, QStringLiteral("~Profiles..."), cmProfiles);
+    client->addSeparator();
+    ItemExit = item(client, QStringLiteral("~Exit"), cmQuit);
+
+    QMenu *groups = menuBar()->addMenu(MnemonicToQt(QStringLiteral("~Groups")));
+    ItemSaveToFile = item(groups, QStringLiteral("~Save to file..."), cmSave, QKeySequence(Qt::CTRL | Qt::Key_S));
+    MenuItem2 = item(groups, QStringLiteral("~Find..."), cmFind, QKeySequence(Qt::CTRL | Qt::Key_F));
+    MenuItem3 = item(groups, QStringLiteral("S~earch again"), cmSearchAgain, QKeySequence(Qt::CTRL | Qt::Key_L));
+
+    QMenu *window = menuBar()->addMenu(MnemonicToQt(QStringLiteral("~Window")));
+    item(window, QStringLiteral("~Tile"), cmTile);
+    item(window, QStringLiteral("~Cascade"), cmCascade);
+    item(window, QStringLiteral("C~lose all"), cmCloseAll);
+    window->addSeparator();
+    item(window, QStringLiteral("~Maximize"), cmMaximizeAll);
+    item(window, QStringLiteral("~Next"), cmNext);
+    item(window, QStringLiteral("~Previous"), cmPrevious);
+    item(window, QStringLiteral("Cl~ose"), cmCloseWindow);
+
+    QMenu *help = menuBar()->addMenu(MnemonicToQt(QStringLiteral("~Help")));
+    item(help, QStringLiteral("~Contents"), cmHelpContents);
+    item(help, QStringLiteral("~Help on help"), cmHelpOnHelp);
+    item(help, QStringLiteral("~Product information"), cmProductInfo);
+}
+
+TAltSpeedButton *TFormMain::addToolButton(int left, const QString &hint, int command, int icon)
+{
+    auto *b = new TAltSpeedButton(ToolbarTop);
+    PlaceControl(b, left, 6, 24, 24);
+    b->SetColor(clLtGray);
+    b->SetHint(hint);
+    b->Command = command;
+    const std::unique_ptr<TIcon> glyph = LoadToolIcon(TToolIcon(icon));
+    b->SetGlyph(glyph.get());
+    return b;
+}
+
+void TFormMain::buildToolbars()
+{
+    QWidget *pane = centralWidget();
+    pane->resize(760, 480);
+
+    ToolbarTop = new TToolbar(pane, taTop);
+    ToolbarTop->SetSizeable(false);
+    ToolbarTop->resize(760, 34);
+    SetAlign(ToolbarTop, alTop);
+    ToolbarTop->setFont(font());
+
+    HideBar = new THideBar(ToolbarTop);
+    HideBar->SetSize(10);
+    Bevel1 = new TBevel(ToolbarTop, bsTopLine, bsLowered);
+    PlaceControl(Bevel1, 0, 32, 760, 2, akLeft | akRight | akTop);
+
+    BtnConnect = addToolButton(18, QStringLiteral("Connect"), cmConnect, tiConnect);
+    BtnDisconnect = addToolButton(42, QStringLiteral("Disconnect"), cmDisconnect, tiDisconnect);
+    BtnConnect->SetGroupIndex(1);
+    BtnDisconnect->SetGroupIndex(1);
+    BtnDisconnect->SetDown(true);
+    BtnRefresh = addToolButton(66, QStringLiteral("Refresh"), cmRefresh, tiRefresh);
+    BtnRefresh->setEnabled(false);
+    BtnSave = addToolButton(94, QStringLiteral("Save to file"), cmSave, tiSave);
+    BtnFind = addToolButton(118, QStringLiteral("Find"), cmFind, tiFind);
+    BtnSearchAgain = addToolButton(142, QStringLiteral("Search again"), cmSearchAgain, tiSearchAgain);
+    BtnTile = addToolButton(170, QStringLiteral("Tile"), cmTile, tiTile);
+    BtnCascade = addToolButton(194, QStringLiteral("Cascade"), cmCascade, tiCascade);
+    BtnHelp = addToolButton(222, QStringLiteral("Help"), cmHelpContents, tiHelp);
+
+    AnimateBox = new TAnimateBox(ToolbarTop);
+    const std::unique_ptr<TBitmap> strip = LoadBusyAnimation();
+    AnimateBox->SetBitmap(strip.get());
+    AnimateBox->SetFrameSize(TFrameSize{30, 30});
+    AnimateBox->SetFrameCount(8);
+    AnimateBox->SetFullCycle(true);
+    PlaceControl(AnimateBox, 760 - 34, 1, 30, 30, akRight | akBottom);
+    AnimateBox->SetRunning(true);
+
+    ToolbarBottom = new TToolbar(pane, taBottom);
+    ToolbarBottom->SetSizeable(false);
+    ToolbarBottom->resize(760, 25);
+    SetAlign(ToolbarBottom, alBottom);
+    StatusBar = new TStatusBar(ToolbarBottom);
+    StatusBar->SetColor(0xCCCCCC);
+    setFontIfInstalled(StatusBar, QStringLiteral("Helv"), 8);
+    SetAlign(StatusBar, alClient);
+    StatusBar->AddPanel({spsOwnerDraw, spaCenter, 50, QString()});
+    StatusBar->AddPanel({spsOwnerDraw, spaLeft, 20, QString()});
+    StatusBar->AddPanel({spsText, spaCenter, 230, QString()});
+    StatusBar->AddPanel({spsText, spaLeft, 100, LoadStr(msgProductName)});
+    StatusBar->OnDrawPanel = [this](TObject *s, int panel, const TRect &r, TCanvas &c) {
+        StatusBarOnDrawPanel(s, panel, r, c);
+    };
+    StatusBar->OnDrawOverlay = [this](TObject *, TCanvas &c) { drawStripes(c); };
+
+    ToolbarLeft = new TToolbar(pane, taLeft);
+    ToolbarLeft->SetSizeable(true);
+    ToolbarLeft->SetSize(150);
+    ToolbarLeft->setMinimumWidth(150);
+    setFontIfInstalled(ToolbarLeft, QStringLiteral("WarpSans"), 9);
+    SetAlign(ToolbarLeft, alLeft);
+    GroupsSideBar = new TSideBar(ToolbarLeft, QStringLiteral("GroupsSideBar"));
+    GroupsSideBar->SetCaption(QStringLiteral(" Groups"));
+    GroupsSideBar->SetMinOpenTabHeight(170);
+    GroupsSideBar->SetDefaultDrawing(false);
+    GroupsSideBar->SetBorderStyle(1);
+    GroupsSideBar->Tag = 30201;   // its help panel
+    GroupsSideBar->setFont(ToolbarLeft->font());
+    GroupsSideBar->OnDrawTab = [this](TObject *s, const TRect &p, const TRect &u, TCanvas &c) {
+        GroupsSideBarOnDrawTab(s, p, u, c);
+    };
+    GroupsSideBar->OnSelect = [this](TObject *s, int i) { GroupsSideBarSelect(s, i); };
+    GroupsSideBar->OnFontChange = [this](TObject *s) { GroupsSideBarOnFontChange(s); };
+    GroupsSideBar->OnMouseDown = [this](TObject *s, int b, Qt::KeyboardModifiers sh, int x, int y) {
+        GroupsSideBarOnMouseDown(s, b, sh, x, y);
+    };
+
+    ToolbarRight = new TToolbar(pane, taRight);
+    ToolbarRight->SetSizeable(false);
+    ToolbarRight->SetSize(2);
+    SetAlign(ToolbarRight, alRight);
+}
+
+// ---- Create, destroy, first show, idle, close -----------------------------------
+
+void TFormMain::FormMainOnCreate(TObject *)
+{
+    const QStringList names = StatusBitmapNames();
+    for (int i = 0; i < 4; ++i)
+        StatusBitmaps[size_t(i)] = LoadResBitmap(names[i]);
+    StatusIcon = 3;
+}
+
+void TFormMain::FormMainOnDestroy(TObject *)
+{
+    for (auto &b : StatusBitmaps)
+        b.reset();
+}
+
+void TFormMain::showEvent(QShowEvent *e)
+{
+    if (!m_setUp) {
+        m_setUp = true;
+        FormMainOnSetupShow(this);
+    }
+    QMainWindow::showEvent(e);
+    activateWindow();
+}
+
+bool TFormMain::event(QEvent *e)
+{
+    return QMainWindow::event(e);
+}
+
+void TFormMain::FormMainOnSetupShow(TObject *)
+{
+    g_client = g_clientFactory ? g_clientFactory() : std::make_unique<TClient>();
+    Client = g_client.get();
+    Client->OnConnecting = [this](TObject *s) { ClientConnecting(s); };
+    Client->OnDisconnected = [this](TObject *s) { ClientDisconnected(s); };
+    Client->OnError = [this](TObject *s, int32_t code) { ClientError(s, code); };
+    Client->OnTransmitting = [this](TObject *s) { ClientTransmitting(s); };
+    Client->OnStatistics = [this](TObject *s) { ClientStatistics(s); };
+    Client->OnGroups = [this](TObject *s) { ClientGroups(s); };
+    Client->OnBusy = [this](TObject *s) { ClientBusy(s); };
+    Client->OnDone = [this](TObject *s) { ClientDone(s); };
+
+    CurrentProfile->OnClosing = [this](TObject *s) { ProfileClosing(s); };
+    CurrentProfile->OnOpened = [this](TObject *s) { ProfileOpened(s); };
+
+    FormRule = new TFormRule(this);   // a Qt child: goes with the main window
+
+    SetAlign(GroupsSideBar, alClient);
+    if (QWidget *container = FormRule->DockingToolbar->Container(); container && container != FormRule)
+        container->resize(5, 5);
+    if (FormRule->DockingToolbar->DockingState() == dsDocked)
+        DockingFrameRight->SetSize(5);
+
+    setWindowTitle(LoadStr(msgProductName));
+    Exporter = new TSaveDataGrid(this);
+    Exporter->LoadPlugins(HomeDir + QStringLiteral("PLUGINS/"));
+    BtnSave->setEnabled(Exporter->HasPlugins());
+    ItemSaveToFile->setEnabled(Exporter->HasPlugins());
+
+    m_idle->start();
+    ApplyGroupWindowMode(true);
+}
+
+void TFormMain::FirstIdle(TObject *)
+{
+    if (!isVisible() || CurrentProfile->Number != -1 || !isActiveWindow())
+        return;
+    m_idle->stop();
+    SelectProfile(true);
+    if (CurrentProfile->Number == -1) {
+        // The program ends: the window goes without its close handler.
+        Raise(OnEndWithoutClose, this);
+        deleteLater();
+    }
+}
+
+void TFormMain::closeEvent(QCloseEvent *e)
+{
+    FormMainOnClose(this);
+    e->accept();
+}
+
+void TFormMain::FormMainOnClose(TObject *)
+{
+    CurrentProfile->OpenProfile(-1);
+    FreeClient();
+}
+
+// ---- Commands -------------------------------------------------------------------
+
+void TFormMain::CommandMessage(int Command, intptr_t)
+{
+    int command = Command;
+    FormMainOnCommand(command);
+    if (command != 0)
+        frameCommand(command);
+}
+
+void TFormMain::FormMainOnCommand(int &Command)
+{
+    switch (Command) {
+    case cmSave:
+        SaveGroupsToFile();
+        break;
+    case cmFind:
+        FindInGroups(false);
+        break;
+    case cmSearchAgain:
+        FindInGroups(true);
+        break;
+    case cmProductInfo:
+        ShowHelpPanel(50000);
+        break;
+    case cmProfiles:
+        SelectProfile(false);
+        break;
+    case cmCloseWindow:
+        if (QMdiSubWindow *w = ClientArea->activeSubWindow())
+            w->close();
+        break;
+    case cmMaximizeAll:
+        for (QMdiSubWindow *w : ClientArea->subWindowList())
+            SetFormWindowState(w, wsMaximized);
+        break;
+    case cmRefresh:
+        SetRefreshEnabled(false);
+        if (Client)
+            Client->RequestStatistics();
+        break;
+    case cmDisconnect:
+        if (TimerReconnect->Running()) {
+            StatusBar->SetPanelText(StatusPanelMessage, LoadStr(msgConnectionNotActive));
+            cancelCountdown();
+            StatusBar->RepaintRect(ProgressRect);
+        }
+        if (Client)
+            Client->Disconnect();
+        break;
+    case cmConnect:
+        if (Client)
+            Client->Connect();
+        break;
+    case cmGroupMaximized:
+        ApplyGroupWindowMode(false);
+        break;
+    case cmGroupRestored:
+        ApplyGroupWindowMode(true);
+        break;
+    default:
+        return;
+    }
+    Command = 0;
+}
+
+void TFormMain::frameCommand(int command)
+{
+    switch (command) {
+    case cmQuit:
+        close();
+        break;
+    case cmTile:
+        ClientArea->tileSubWindows();
+        break;
+    case cmCascade:
+        ClientArea->cascadeSubWindows();
+        break;
+    case cmCloseAll:
+        ClientArea->closeAllSubWindows();
+        break;
+    case cmNext:
+        ClientArea->activateNextSubWindow();
+        break;
+    case cmPrevious:
+        ClientArea->activatePreviousSubWindow();
+        break;
+    case cmHelpContents:
+        ShowHelpPanel(hcContents);
+        break;
+    case cmHelpOnHelp:
+        ShowHelpPanel(hcHelpOnHelp);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Profiles -------------------------------------------------------------------
+
+int TFormMain::RefreshInterval(int UpdateSeconds)
+{
+    return std::clamp(UpdateSeconds, 1, 24 * 60 * 60) * 1000;
+}
+
+void TFormMain::ProfileOpened(TObject *)
+{
+    TProfile &p = *CurrentProfile;
+    GraphSize = p.GetGraphSize();
+    p.LoadWindowState(this, ProfileSection, QStringLiteral("mainwin"));
+    p.LoadRuleViewState(*FormRule->DockingToolbar);
+    setWindowTitle(LoadStr(msgProductName) + QStringLiteral(" (") + p.GetName() + QStringLiteral(")"));
+    ToolbarLeft->SetSize(p.GetSideBarSize());
+    if (SearchHistory)
+        p.LoadStrings(*SearchHistory, ProfileSection, QStringLiteral("srchhis"));
+    SearchParams.SearchFlags = uint32_t(p.Ini->ReadInteger(ProfileSection, QStringLiteral("srchflags"), 0));
+    Client->SetServerAddress(p.GetAddress());
+    Client->ServerPort = p.GetPort();
+    Client->PointCount = p.GetPointCount();
+    Client->ScaleSeconds = p.GetScaleTime();
+    TimerRefresh->SetInterval(RefreshInterval(p.GetUpdateTime()));
+    ApplyGroupWindowMode(p.GetGroupWindowMode());
+    Client->Connect();
+    HideBar->SetExpanded(p.Ini->ReadBool(ProfileSection, QStringLiteral("toolbarvisible"), true));
+}
+
+void TFormMain::ProfileClosing(TObject *)
+{
+    TProfile &p = *CurrentProfile;
+    p.SetGroupWindowMode(GroupsWindowed);
+    SetRefreshEnabled(false);
+    cancelCountdown();
+    if (Client)
+        Client->Disconnect();
+    CloseGroupWindows();
+    const TStringList &tabs = GroupsSideBar->Tabs();
+    for (int i = 0; i < tabs.Count(); ++i)
+        p.SaveTabOrderEntry(i, int(tabs.Objects(i)));
+    GroupsSideBar->Tabs().Clear();
+    setWindowTitle(LoadStr(msgProductName));
+    p.SetSideBarSize(ToolbarLeft->Size());
+    p.SaveRuleViewState(*FormRule->DockingToolbar);
+    p.SaveWindowState(this, ProfileSection, QStringLiteral("mainwin"));
+    p.SetGraphSize(GraphSize);
+    if (SearchHistory)
+        p.SaveStrings(*SearchHistory, ProfileSection, QStringLiteral("srchhis"));
+    p.Ini->WriteInteger(ProfileSection, QStringLiteral("srchflags"), int(SearchParams.SearchFlags));
+    p.Ini->WriteBool(ProfileSection, QStringLiteral("toolbarvisible"), HideBar->Expanded());
+}
+
+// ---- Link display -------------------------------------------------------------------
+
+void TFormMain::SetStatusIcon(int Index)
+{
+    StatusIcon = Index;
+    StatusBar->RepaintRect(IconRect);
+}
+
+void TFormMain::SetRefreshEnabled(bool Enabled)
+{
+    BtnRefresh->setEnabled(Enabled);
+    ItemRefresh->setEnabled(Enabled);
+    if (Enabled) {
+        if (!TimerRefresh->Running())
+            TimerRefresh->Start();
+    } else {
+        TimerRefresh->Stop();
+    }
+}
+
+QString TFormMain::PeriodText() const
+{
+    if (!Client)
+        return QStringLiteral(" - ");
+    return (Client->PeriodStart() + QStringLiteral(" - ") + Client->PeriodEnd()).left(255);
+}
+
+void TFormMain::UpdatePeriodPanel()
+{
+    const QString s = PeriodText();
+    StatusBar->SetPanelWidth(StatusPanelPeriod, StatusBar->TextWidth(s) + 10);
+    StatusBar->SetPanelText(StatusPanelPeriod, s);
+}
+
+void TFormMain::ClientConnecting(TObject *)
+{
+    StatusBar->SetPanelText(StatusPanelMessage, LoadStr(msgConnecting));
+    BtnConnect->SetDown(true);
+}
+
+void TFormMain::ClientBusy(TObject *)
+{
+    TimerProgress->Start();
+    AnimateBox->SetRunning(true);
+    SetStatusIcon(Client && Client->ConnectionState() == 21 ? 1 : 2);
+}
+
+void TFormMain::ClientDone(TObject *)
+{
+    TimerProgress->Stop();
+    AnimateBox->SetRunning(false);
+    StatusBar->RepaintRect(ProgressRect);
+    StatusBar->SetPanelText(StatusPanelMessage, LoadStr(msgConnectionActive));
+    SetStatusIcon(0);
+}
+
+void TFormMain::ClientTransmitting(TObject *)
+{
+    StatusBar->SetPanelText(StatusPanelMessage, LoadStr(msgTransmitting));
+}
+
+void TFormMain::ClientStatistics(TObject *)
+{
+    RefreshGroupWindows();
+    GroupsSideBar->RepaintPage();
+    RepaintGraph();
+    UpdatePeriodPanel();
+    SetRefreshEnabled(true);
+}
+
+void TFormMain::ClientDisconnected(TObject *)
+{
+    SetRefreshEnabled(false);
+    if (!TimerReconnect->Running()) {
+        StatusBar->SetPanelText(StatusPanelMessage, LoadStr(msgDisconnected));
+        SetStatusIcon(3);
+        BtnDisconnect->SetDown(true);
+    }
+    UpdatePeriodPanel();
+}
+
+void TFormMain::ClientError(TObject *, int32_t Code)
+{
+    TimerProgress->Stop();
+    AnimateBox->SetRunning(false);
+    StatusBar->RepaintRect(ProgressRect);
+    SetStatusIcon(3);
+
+    int id = 0;
+    switch (Code) {
+    case -1: id = msgServerNotFound; break;
+    case -2: id = msgTimeout; break;
+    case -3: id = msgResetWhileLinking; break;
+    case -4: id = msgReceiveError; break;
+    case -5: id = msgWrongAnswer; break;
+    case -7: id = msgRulesNotSet; break;
+    default: break;
+    }
+    const QString text = id ? LoadStr(id) : QString();
+    if (Code == -1 || Code == -7 || !CurrentProfile->GetReconnect()) {
+        ShowMessage(TMsgKind::Error, text + QStringLiteral("."));
+        return;
+    }
+    StatusBar->SetPanelText(StatusPanelMessage, text + FmtLoadStr(msgReconnectAfter, {5LL}));
+    TimerReconnect->Tag = 0;
+    TimerReconnectOnTimer(TimerReconnect.get());
+    TimerReconnect->Start();
+}
+
+void TFormMain::TimerReconnectOnTimer(TObject *)
+{
+    TTimer &t = *TimerReconnect;
+    if (t.Tag < 5) {
+        StatusBar->SetPanelText(StatusPanelProgress, QString::number(5 - t.Tag));
+        ++t.Tag;
+        StatusBar->RepaintRect(ProgressRect);
+    } else {
+        StatusBar->SetPanelText(StatusPanelProgress, QString());
+        t.Tag = 0;
+        t.Stop();
+        if (Client)
+            Client->Connect();
+    }
+}
+
+void TFormMain::cancelCountdown()
+{
+    TimerReconnect->Stop();
+    TimerReconnect->Tag = 0;
+}
+
+void TFormMain::TimerRefreshOnTimer(TObject *)
+{
+    CommandMessage(cmRefresh, 0);
+}
+
+void TFormMain::StatusBarOnDrawPanel(TObject *, int Panel, const TRect &Rect, TCanvas &Canvas)
+{
+    TRect r = Rect;
+    DrawLoweredFrame(Canvas, r);
+    r = InflateRect(r, -1, -1);
+    Canvas.FillRect(r, StatusBar->Color());
+    if (Panel == StatusPanelIcon) {
+        IconRect.Left = (r.Left + r.Right - 15) / 2;
+        IconRect.Bottom = (r.Bottom + r.Top - 12) / 2;
+        IconRect.Right = IconRect.Left + 15;
+        IconRect.Top = IconRect.Bottom + 12;
+        if (const TBitmap *b = StatusBitmaps[size_t(std::clamp(StatusIcon, 0, 3))].get())
+            Canvas.Draw(IconRect.Left, IconRect.Bottom, b->Image());
+    } else if (Panel == StatusPanelProgress) {
+        ProgressRect = InflateRect(r, -1, -3);
+        if (TimerReconnect->Running()) {
+            const QString text = StatusBar->Panel(StatusPanelProgress).Text;
+            Canvas.SetFont(StatusBar->font());
+            const int x = (r.Left + r.Right - Canvas.TextWidth(text)) / 2;
+            const int y = (r.Bottom + r.Top - Canvas.TextHeight()) / 2;
+            Canvas.SetPenColor(StatusBar->PenColor());
+            Canvas.SetBackMix(bmTransparent);
+            Canvas.TextRect(r, x, y, text);
+        }
+    }
+}
+
+void TFormMain::TimerProgressOnTimer(TObject *)
+{
+    if (!isVisible())
+        return;
+    const int h = ProgressRect.Top - ProgressRect.Bottom;
+    if (h <= 0)
+        return;
+    m_stripesDue = true;
+    StatusBar->RepaintRect(ProgressRect);
+    m_stripesDue = false;
+    if (++ProgressPhase >= 2 * h)
+        ProgressPhase = 0;
+}
+
+void TFormMain::drawStripes(TCanvas &canvas)
+{
+    if (!TimerProgress->Running() || !isVisible())
+        return;
+    const int L = ProgressRect.Left, B = ProgressRect.Bottom, R = ProgressRect.Right, T = ProgressRect.Top;
+    const int h = T - B;
+    if (h <= 0 || R < L)
+        return;
+    canvas.SetClipRect(ProgressRect);
+    for (int i = -1; i <= (R - L) / h + 1; ++i) {
+        const int x = L - h + i * h + ProgressPhase;
+        const TPoint points[4] = {{x, T}, {x + h - 1, T}, {x, B}, {x - h - 1, B}};
+        canvas.FillPolygon(points, 4, i % 2 == 0 ? StripeColor : StatusBar->Color());
+    }
+    canvas.RemoveClip();
+}
+
+// ---- Groups ---------------------------------------------------------------------
+
+void TFormMain::ClientGroups(TObject *)
+{
+    FormRule->ClearRules();
+    GroupsSideBar->BeginUpdate();
+    CloseGroupWindows();
+    const int n = Client->GroupCount();
+    std::vector<int> order(size_t(std::max(n, 0)));
+    TStringList &tabs = GroupsSideBar->Tabs();
+    if (tabs.Count() > 0) {
+        for (int i = 0; i < n; ++i)
+            order[size_t(i)] = tabs.Count() == n ? int(tabs.Objects(i)) : i;
+        tabs.Clear();
+    } else {
+        CurrentProfile->LoadTabOrder(n, order);
+    }
+    for (int i = 0; i < n; ++i) {
+        tabs.AddObject(Client->GroupName(order[size_t(i)]), order[size_t(i)]);
+        ShowGroupWindow(order[size_t(i)]);
+    }
+    GroupsSideBar->EndUpdate();
+    UpdatePeriodPanel();
+    SetRefreshEnabled(true);
+}
+
+void TFormMain::GroupsSideBarSelect(TObject *, int Index)
+{
+    const TStringList &tabs = GroupsSideBar->Tabs();
+    if (Index >= 0 && Index < tabs.Count())
+        ShowGroupWindow(int(tabs.Objects(Index)));
+    GroupsSideBar->setFocus();
+}
+
+void TFormMain::GroupsSideBarOnFontChange(TObject *)
+{
+    setFont(GroupsSideBar->font());
+}
+
+void TFormMain::GroupsSideBarOnMouseDown(TObject *, int Button, Qt::KeyboardModifiers, int X, int Y)
+{
+    if (Button != 0 || !LoadGraphRect.contains(X, Y))
+        return;
+    showGroupGraph(GroupsSideBar->ClientToScreenPoint(X, Y));
+}
+
+void TFormMain::DrawTabLine(const QString &Text, int Gap)
+{
+    TCanvas &c = *m_tabCanvas;
+    const TRect &pg = m_tabPage;
+    const int W = c.TextWidth(Text), H = c.TextHeight();
+    const int old = m_tabY;
+    m_tabY -= H - 1;
+    c.SetPenColor(GroupsSideBar->PenColor());
+    c.SetBackMix(bmTransparent);
+    c.TextOut(pg.Left + 5, m_tabY, Text);
+    const TColor back = GroupsSideBar->Color();
+    c.FillRect(TRect{pg.Left, m_tabY, pg.Left + 5, old}, back);
+    c.FillRect(TRect{pg.Left + 5 + W, m_tabY, pg.Right, old}, back);
+    c.FillRect(TRect{pg.Left, m_tabY - Gap, pg.Right, m_tabY}, back);
+    m_tabY -= Gap;
+}
+
+void TFormMain::GroupsSideBarOnDrawTab(TObject *, const TRect &PageRect, const TRect &UpdateRect, TCanvas &Canvas)
+{
+    const TStringList &tabs = GroupsSideBar->Tabs();
+    const int sel = GroupsSideBar->Select();
+    if (!Client || sel < 0 || sel >= tabs.Count())
+        return;
+    const int g = int(tabs.Objects(sel));
+    const int L = PageRect.Left, B = PageRect.Bottom, R = PageRect.Right, T = PageRect.Top;
+    m_tabCanvas = &Canvas;
+    m_tabPage = PageRect;
+    m_tabY = T;
+    Canvas.SetFont(GroupsSideBar->font());
+    DrawTabLine(FmtLoadStr(msgDirections, {(long long)Client->CourseCount(g)}), 4);
+    DrawTabLine(FmtLoadStr(msgSpeed, {FormatSpeed(Client->GroupSpeed(g))}), 4);
+    DrawTabLine(FmtLoadStr(msgSent, {FormatBytes(Client->GroupSent(g))}), 4);
+    DrawTabLine(FmtLoadStr(msgReceived, {FormatBytes(Client->GroupReceived(g))}), 4);
+    DrawTabLine(LoadStr(msgLoad), 4);
+    m_tabCanvas = nullptr;
+    int y = m_tabY;
+    const int hg = std::min(y - B - 10, R - L);
+    const TColor back = GroupsSideBar->Color();
+    Canvas.FillRect(TRect{L, y - hg, L + 5, y}, back);
+    Canvas.FillRect(TRect{R - 5, y - hg, R, y}, back);
+    LoadGraphRect = TRect{L + 6, y - hg, R - 6, y};
+    DrawLoweredFrame(Canvas, LoadGraphRect);
+    LoadGraphRect = InflateRect(LoadGraphRect, -1, -1);
+    drawGroupGraph(Canvas, UpdateRect, g);
+    y -= hg + 1;
+    Canvas.FillRect(TRect{L, B, R, y}, back);
+}
+
+// ---- Group windows, find and save -----------------------------------------------
+
+TFormGroup *TFormMain::FindGroupWindow(int Group) const
+{
+    for (QMdiSubWindow *w : ClientArea->subWindowList())
+        if (auto *g = qobject_cast<TFormGroup *>(w); g && g->Tag == Group)
+            return g;
+    return nullptr;
+}
+
+void TFormMain::ShowGroupWindow(int Group)
+{
+    if (TFormGroup *w = FindGroupWindow(Group)) {
+        if (ClientArea->activeSubWindow() != w) {
+            w->BringToFront();
+            if (w->isVisible())
+                ClientArea->setActiveSubWindow(w);
+        }
+        return;
+    }
+    auto *w = new TFormGroup();   // the client area becomes its Qt parent
+    w->Tag = Group;
+    w->hide();
+    ClientArea->addSubWindow(w);
+    w->SetWindowed(GroupsWindowed);
+}
+
+void TFormMain::ApplyGroupWindowMode(bool Windowed)
+{
+    if (Windowed == GroupsWindowed)
+        return;
+    for (QMdiSubWindow *w : ClientArea->subWindowList())
+        if (auto *g = qobject_cast<TFormGroup *>(w))
+            g->SetWindowed(Windowed);
+    GroupsWindowed = Windowed;
+}
+
+void TFormMain::CloseGroupWindows()
+{
+    const QList<QMdiSubWindow *> windows = ClientArea->subWindowList();
+    std::vector<QPointer<QMdiSubWindow>> all(windows.begin(), windows.end());
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (*it)
+            (*it)->close();
+    for (const QPointer<QMdiSubWindow> &w : all)
+        delete w.data();
+}
+
+void TFormMain::RefreshGroupWindows()
+{
+    for (QMdiSubWindow *w : ClientArea->subWindowList())
+        if (auto *g = qobject_cast<TFormGroup *>(w))
+            g->RefreshData();
+}
+
+void TFormMain::drawGroupGraph(TCanvas &canvas, const TRect &update, int group)
+{
+    DrawTrafficGraph(canvas, LoadGraphRect, update, group, -1);
+}
+
+void TFormMain::showGroupGraph(const TPoint &screen)
+{
+    const TStringList &tabs = GroupsSideBar->Tabs();
+    const int sel = GroupsSideBar->Select();
+    if (sel >= 0 && sel < tabs.Count())
+        ShowGraph(screen.X, screen.Y, int32_t(tabs.Objects(sel)), -1);
+}
+
+int TFormMain::activeGroupTab() const
+{
+    const TStringList &tabs = GroupsSideBar->Tabs();
+    if (QMdiSubWindow *active = ClientArea->activeSubWindow()) {
+        const int group = groupOfWindow(active);
+        for (int i = 0; i < tabs.Count(); ++i)
+            if (int(tabs.Objects(i)) == group)
+                return i;
+    }
+    return GroupsSideBar->Select();
+}
+
+void TFormMain::FindInGroups(bool Again)
+{
+    if (!Client || Client->GroupCount() == 0)
+        return;
+    if (!Again) {
+        auto dialog = std::make_unique<TFormFind>();
+        dialog->SetParams(SearchParams);
+        const bool ok = ShowModal(dialog.get()) == cmOk;
+        dialog.reset();
+        if (!ok)
+            return;
+    }
+    TSearchParams P = SearchParams;
+    const int count = GroupsSideBar->Tabs().Count();
+    if (count == 0)
+        return;
+    int i;
+    if (Again || !(P.SearchFlags & sfAllGroups) || (P.SearchFlags & sfFromCursor))
+        i = activeGroupTab();
+    else
+        i = (P.SearchFlags & sfForward) ? 0 : count - 1;
+    bool found = false;
+    for (;;) {
+        GroupsSideBar->SetSelect(i);
+        const int group = int(GroupsSideBar->Tabs().Objects(i));
+        ShowGroupWindow(group);
+        found = findInGroupWindow(group, P, Again);
+        if (found || !(P.SearchFlags & sfAllGroups))
+            break;
+        i += (P.SearchFlags & sfForward) ? 1 : -1;
+        P.SearchFlags &= ~sfFromCursor;
+        Again = false;
+        if (i == -1 || i == count)
+            break;
+    }
+    if (!found)
+        ShowMessage(TMsgKind::Information, FmtLoadStr(msgSearchNotFound, {P.SearchText}));
+}
+
+int TFormMain::groupOfWindow(QMdiSubWindow *window) const
+{
+    const auto *g = qobject_cast<TFormGroup *>(window);
+    return g ? g->Tag : -1;
+}
+
+bool TFormMain::findInGroupWindow(int group, TSearchParams &params, bool again)
+{
+    TFormGroup *w = FindGroupWindow(group);
+    return w && w->FindInGroup(params, again);
+}
+
+void TFormMain::SaveGroupsToFile()
+{
+    const QString title = PeriodText();
+    if (Exporter->BeginExport(title)) {
+        const TStringList &tabs = GroupsSideBar->Tabs();
+        for (int i = 0; i < tabs.Count(); ++i)
+            if (TFormGroup *w = FindGroupWindow(int(tabs.Objects(i))))
+                Exporter->ExportGrid(*w->DataGridGroup, tabs.Strings(i));
+    }
+    Exporter->EndExport();
+}

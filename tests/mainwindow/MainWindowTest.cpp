@@ -1,0 +1,666 @@
+// The main window against a scripted link: the status it shows through a
+// connect, errors and the reconnect countdown, the refresh cycle, the group
+// list and its tab order, the profile's open and close, and the program's
+// close; the resources it carries.
+#include "AltButtons.h"
+#include "Bitmaps.h"
+#include "ClientThread.h"
+#include "DialogRecorder.h"
+#include "ExtIniFiles.h"
+#include "FindCourse.h"
+#include "GraphView.h"
+#include "GroupView.h"
+#include "HideBars.h"
+#include "Main.h"
+#include "MessageTable.h"
+#include "Profiles.h"
+#include "Resources.h"
+#include "ScriptedPlm.h"
+#include "SideBars.h"
+#include "StatusBars.h"
+#include "StringLists.h"
+#include "Timers.h"
+#include "Toolbars.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+struct Shown {
+    QString Text;   // status panel 3
+    int Icon;
+    friend bool operator==(const Shown &, const Shown &) = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const Shown &s)
+{
+    return os << "{" << s.Text.toStdString() << ", " << s.Icon << "}";
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ProfilesInit();
+        FindCourseInit();
+        HomeDir = dir.path() + u'/';
+        prepareHome();
+        {
+            std::lock_guard l(script.m);
+            script.groups = {{"Office", {{"Mail"}, {"Web"}}}, {"Lab", {{"Build"}}}, {"Guests", {}}};
+            script.periodStart = "01.12.2026 00:00";
+            script.periodEnd = "26.12.2026 07:40";
+        }
+        writeProfile(0, true, 18);
+        SetClientFactory([] { return std::make_unique<TClient>(ScriptedPlm::table()); });
+        form = std::make_unique<TFormMain>();
+        form->show();   // the first show: the link, the rules window, the plug-ins
+        ASSERT_NE(Client, nullptr);
+        ASSERT_TRUE(script.settle());
+        dialogs.Boxes.clear();   // no converters in this home: message 42
+        // Record what each link event leaves on show, after the window's handler.
+        auto after = [this](TNotifyEvent handler) {
+            return [this, handler](TObject *s) {
+                handler(s);
+                shown.push_back({panelText(3), form->StatusIcon});
+            };
+        };
+        Client->OnConnecting = after(Client->OnConnecting);
+        Client->OnBusy = after(Client->OnBusy);
+        Client->OnDone = after(Client->OnDone);
+        Client->OnDisconnected = after(Client->OnDisconnected);
+    }
+
+    void TearDown() override
+    {
+        script.openGate();
+        if (form)
+            form->close();
+        form.reset();
+        FreeClient();
+        SetClientFactory(nullptr);
+        FindCourseExit();
+        ProfilesExit();
+    }
+
+    virtual void prepareHome() {}
+
+    void writeProfile(int number, bool reconnect, int updateTime)
+    {
+        TExtIniFile ini(ProfileFileName(number));
+        ini.WriteString("profile", "name", QStringLiteral("Demo %1").arg(number));
+        ini.WriteString("profile", "address", "127.0.0.1");
+        ini.WriteInteger("profile", "port", 5460);
+        ini.WriteBool("profile", "reconnect", reconnect);
+        ini.WriteInteger("profile", "scaletime", 30);
+        ini.WriteInteger("profile", "updatetime", updateTime);
+    }
+
+    QString panelText(int i) const { return form->StatusBar->Panel(i).Text; }
+
+    // Opens the profile and lets the connect and the group list through.
+    void openAndConnect(int number = 0)
+    {
+        {
+            std::lock_guard l(script.m);
+            script.connectResult = 0;
+            script.stateAfterConnect = 1;
+            script.groupsAfterConnect = false;
+        }
+        CurrentProfile->OpenProfile(number);
+        ASSERT_TRUE(script.step());   // the connect
+        groupList();
+    }
+    void groupList()
+    {
+        {
+            std::lock_guard l(script.m);
+            script.state = 1;
+            script.turns.push_back({0, 0, PLM_REPLY_GROUPS, {}});
+        }
+        ASSERT_TRUE(script.step());
+    }
+    void failConnect(int32_t code)
+    {
+        {
+            std::lock_guard l(script.m);
+            script.state = 0;
+            script.connectResult = code;
+            script.stateAfterConnect = 1;
+        }
+        Client->Connect();
+        ASSERT_TRUE(script.step());
+    }
+    std::vector<int> tabGroups() const
+    {
+        std::vector<int> groups;
+        const TStringList &tabs = form->GroupsSideBar->Tabs();
+        for (int i = 0; i < tabs.Count(); ++i)
+            groups.push_back(int(tabs.Objects(i)));
+        return groups;
+    }
+    std::vector<std::string> sends()
+    {
+        std::lock_guard l(script.m);
+        return script.sends;
+    }
+    int countStat()
+    {
+        int n = 0;
+        for (const std::string &s : sends())
+            n += s.rfind("STAT", 0) == 0;
+        return n;
+    }
+
+    QTemporaryDir dir;
+    ScriptedPlm script;
+    DialogRecorder dialogs;
+    std::unique_ptr<TFormMain> form;
+    std::vector<Shown> shown;
+};
+
+} // namespace
+
+TEST_F(MainWindow, ASuccessfulConnectShowsConnectingBusyThenActiveAndTheGroupsEnableRefresh)
+{
+    EXPECT_EQ(form->StatusIcon, 3);
+    EXPECT_TRUE(form->BtnDisconnect->Down());
+    EXPECT_FALSE(form->BtnRefresh->isEnabled());
+    EXPECT_TRUE(form->ItemRefresh->isEnabled());
+
+    CurrentProfile->OpenProfile(0);
+    EXPECT_EQ(form->windowTitle(), "Pelmaro Client (Demo 0)");
+    ASSERT_TRUE(script.step());
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], (Shown{"Connecting to server...", 3}));
+    EXPECT_EQ(shown[1].Text, "Connecting to server...");
+    EXPECT_TRUE(shown[1].Icon == 1 || shown[1].Icon == 2) << shown[1].Icon;
+    EXPECT_EQ(shown[2], (Shown{"Connection is active", 0}));
+    EXPECT_TRUE(form->BtnConnect->Down());
+    EXPECT_FALSE(form->TimerProgress->Running());
+    EXPECT_FALSE(form->BtnRefresh->isEnabled());
+
+    groupList();
+    EXPECT_EQ(tabGroups(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(form->GroupsSideBar->Tabs().Strings(1), "Lab");
+    EXPECT_TRUE(form->BtnRefresh->isEnabled());
+    EXPECT_TRUE(form->ItemRefresh->isEnabled());
+    EXPECT_TRUE(form->TimerRefresh->Running());
+    EXPECT_EQ(form->TimerRefresh->Interval(), 18000);
+    EXPECT_EQ(panelText(2), "01.12.2026 00:00 - 26.12.2026 07:40");
+    EXPECT_EQ(form->StatusBar->Panel(2).Width, form->StatusBar->TextWidth(panelText(2)) + 10);
+    EXPECT_TRUE(dialogs.Boxes.empty());
+}
+
+TEST_F(MainWindow, ATimeoutWithReconnectCountsDownFiveToOneThenConnects)
+{
+    CurrentProfile->OpenProfile(0);
+    ASSERT_TRUE(script.step());
+    failConnect(-2);
+    EXPECT_TRUE(dialogs.Boxes.empty());
+    EXPECT_EQ(panelText(3), "Operation timeout: Reconnect after 5 sec.");
+    EXPECT_EQ(form->StatusIcon, 3);
+    ASSERT_TRUE(form->TimerReconnect->Running());
+    std::vector<QString> figures{panelText(0)};
+    for (int i = 0; i < 4; ++i) {
+        form->TimerReconnectOnTimer(form->TimerReconnect.get());
+        figures.push_back(panelText(0));
+    }
+    EXPECT_EQ(figures, (std::vector<QString>{"5", "4", "3", "2", "1"}));
+    EXPECT_EQ(panelText(3), "Operation timeout: Reconnect after 5 sec.") << "the disconnect leaves it";
+    EXPECT_EQ(Client->LinkState.load(), 0);
+    form->TimerReconnectOnTimer(form->TimerReconnect.get());
+    EXPECT_EQ(panelText(0), "");
+    EXPECT_FALSE(form->TimerReconnect->Running());
+    EXPECT_EQ(form->TimerReconnect->Tag, 0);
+    EXPECT_EQ(Client->LinkState.load(), 1) << "the connection is requested";
+}
+
+TEST_F(MainWindow, ErrorsThatShowTheBoxInsteadOfACountdown)
+{
+    struct Case {
+        int32_t code;
+        bool reconnect;
+        QString box;
+    };
+    const Case cases[] = {
+        {-2, false, "Operation timeout."},
+        {-1, true, "Server not found. Check address and try againg.."},
+        {-1, false, "Server not found. Check address and try againg.."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        SCOPED_TRACE(c.reconnect);
+        writeProfile(1, c.reconnect, 18);
+        {
+            std::lock_guard l(script.m);
+            script.connectResult = 0;
+        }
+        CurrentProfile->OpenProfile(1);
+        ASSERT_TRUE(script.step());
+        dialogs.Boxes.clear();
+        failConnect(c.code);
+        ASSERT_EQ(dialogs.Boxes.size(), 1u);
+        EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Error);
+        EXPECT_EQ(dialogs.Boxes[0].Text, c.box);
+        EXPECT_FALSE(form->TimerReconnect->Running());
+        EXPECT_EQ(panelText(3), "Disconnected.");
+        EXPECT_EQ(form->StatusIcon, 3);
+        EXPECT_TRUE(form->BtnDisconnect->Down());
+    }
+}
+
+TEST_F(MainWindow, ACodeWithoutMessageCountsDownWithTheReconnectTextAlone)
+{
+    CurrentProfile->OpenProfile(0);
+    ASSERT_TRUE(script.step());
+    failConnect(-6);
+    EXPECT_EQ(panelText(3), ": Reconnect after 5 sec.");
+}
+
+TEST_F(MainWindow, DisconnectDuringACountdownCancelsItAndTheNextStartsAtFive)
+{
+    CurrentProfile->OpenProfile(0);
+    ASSERT_TRUE(script.step());
+    failConnect(-4);
+    form->TimerReconnectOnTimer(form->TimerReconnect.get());
+    form->TimerReconnectOnTimer(form->TimerReconnect.get());
+    ASSERT_EQ(panelText(0), "3");
+
+    form->CommandMessage(cmDisconnect, 0);
+    EXPECT_FALSE(form->TimerReconnect->Running());
+    EXPECT_EQ(form->TimerReconnect->Tag, 0);
+    EXPECT_EQ(panelText(3), "Connection is not active");
+
+    failConnect(-4);
+    EXPECT_EQ(panelText(0), "5");
+    EXPECT_EQ(panelText(3), "Data receive error: Reconnect after 5 sec.");
+}
+
+TEST_F(MainWindow, AnErrorDuringACountdownRestartsItAtFive)
+{
+    CurrentProfile->OpenProfile(0);
+    ASSERT_TRUE(script.step());
+    failConnect(-3);
+    form->TimerReconnectOnTimer(form->TimerReconnect.get());
+    form->TimerReconnectOnTimer(form->TimerReconnect.get());
+    failConnect(-5);
+    EXPECT_EQ(panelText(0), "5");
+    EXPECT_EQ(panelText(3), "Wrong ansver: Reconnect after 5 sec.");
+}
+
+TEST_F(MainWindow, RefreshKeepsAtMostOneStatisticsRequestOutstanding)
+{
+    openAndConnect();
+    ASSERT_TRUE(form->TimerRefresh->Running());
+    form->TimerRefreshOnTimer(form->TimerRefresh.get());
+    ASSERT_TRUE(script.step());   // the request goes out
+    EXPECT_EQ(countStat(), 1);
+    EXPECT_FALSE(form->TimerRefresh->Running());
+    EXPECT_FALSE(form->BtnRefresh->isEnabled());
+    EXPECT_FALSE(form->ItemRefresh->isEnabled());
+
+    {
+        std::lock_guard l(script.m);
+        script.turns.push_back({0, 0, PLM_REPLY_STATISTICS, {}});
+    }
+    ASSERT_TRUE(script.step());
+    EXPECT_TRUE(form->TimerRefresh->Running());
+    EXPECT_TRUE(form->BtnRefresh->isEnabled());
+    EXPECT_EQ(countStat(), 1);
+
+    form->CommandMessage(cmDisconnect, 0);
+    ASSERT_TRUE(script.step());
+    EXPECT_FALSE(form->TimerRefresh->Running());
+    EXPECT_EQ(panelText(3), "Disconnected.");
+}
+
+TEST_F(MainWindow, TheRefreshIntervalIsNeverBelowOneSecond)
+{
+    const std::pair<int, int> cases[] = {{18, 18000}, {1, 1000}, {0, 1000}, {-5, 1000}};
+    for (const auto &[seconds, ms] : cases)
+        EXPECT_EQ(TFormMain::RefreshInterval(seconds), ms) << seconds;
+    writeProfile(1, false, 0);
+    CurrentProfile->OpenProfile(1);
+    EXPECT_EQ(form->TimerRefresh->Interval(), 1000);
+    EXPECT_EQ(Client->PointCount, 2);
+}
+
+TEST_F(MainWindow, TheGroupListKeepsTheUsersTabOrderAndTheStoredOneAfterAnOpen)
+{
+    openAndConnect();
+    ASSERT_EQ(tabGroups(), (std::vector<int>{0, 1, 2}));
+    // the user drags "Guests" to the top
+    TStringList &tabs = form->GroupsSideBar->Tabs();
+    tabs.Clear();
+    tabs.AddObject("Guests", 2);
+    tabs.AddObject("Office", 0);
+    tabs.AddObject("Lab", 1);
+
+    groupList();   // again, as after a reconnect: same number of groups
+    EXPECT_EQ(tabGroups(), (std::vector<int>{2, 0, 1}));
+    EXPECT_EQ(form->GroupsSideBar->Tabs().Strings(0), "Guests");
+
+    CurrentProfile->OpenProfile(-1);   // stores the order
+    EXPECT_TRUE(tabs.Count() == 0);
+    openAndConnect();
+    EXPECT_EQ(tabGroups(), (std::vector<int>{2, 0, 1})) << "the stored order";
+    TStringList stored;
+    CurrentProfile->Ini->ReadSectionValues("taborder", stored);
+    EXPECT_EQ(stored.Count(), 0) << "read once";
+
+    {
+        std::lock_guard l(script.m);
+        script.groups.push_back({"Spare", {}});
+    }
+    groupList();
+    EXPECT_EQ(tabGroups(), (std::vector<int>{0, 1, 2, 3})) << "another number of groups: the server's order";
+}
+
+TEST_F(MainWindow, ClosingAProfileSavesWhatTheNextOpenRestores)
+{
+    openAndConnect();
+    form->ToolbarLeft->SetSize(210);
+    form->SearchParams.SearchFlags = 4 | 16;
+    form->HideBar->SetExpanded(false);
+    form->ApplyGroupWindowMode(false);
+    form->resize(640, 430);
+
+    CurrentProfile->OpenProfile(-1);
+    EXPECT_EQ(form->windowTitle(), "Pelmaro Client");
+    EXPECT_FALSE(form->TimerRefresh->Running());
+    EXPECT_EQ(form->GroupsSideBar->Tabs().Count(), 0);
+    {
+        TExtIniFile ini(ProfileFileName(0));
+        EXPECT_EQ(ini.ReadInteger("profile", "sidebarsize", 0), 210);
+        EXPECT_EQ(ini.ReadInteger("profile", "srchflags", 0), 20);
+        EXPECT_FALSE(ini.ReadBool("profile", "toolbarvisible", true));
+        EXPECT_FALSE(ini.ReadBool("profile", "groupwindowmode", true));
+        TStringList order;
+        ini.ReadSectionValues("taborder", order);
+        EXPECT_EQ(order.Count(), 3);
+    }
+
+    form->ToolbarLeft->SetSize(150);
+    form->SearchParams.SearchFlags = 0;
+    form->HideBar->SetExpanded(true);
+    form->ApplyGroupWindowMode(true);
+    form->resize(700, 500);
+    CurrentProfile->OpenProfile(0);
+    EXPECT_EQ(form->ToolbarLeft->Size(), 210);
+    EXPECT_EQ(form->SearchParams.SearchFlags, 20u);
+    EXPECT_FALSE(form->HideBar->Expanded());
+    EXPECT_FALSE(form->GroupsWindowed);
+    EXPECT_EQ(form->size(), QSize(640, 430));
+}
+
+TEST_F(MainWindow, ProfileClosingDisconnectsAndCancelsACountdown)
+{
+    CurrentProfile->OpenProfile(0);
+    ASSERT_TRUE(script.step());
+    failConnect(-2);
+    ASSERT_TRUE(form->TimerReconnect->Running());
+    CurrentProfile->OpenProfile(-1);
+    EXPECT_FALSE(form->TimerReconnect->Running());
+    EXPECT_EQ(form->TimerReconnect->Tag, 0);
+}
+
+TEST_F(MainWindow, ClosingTheWindowSavesTheProfileBeforeTheLinkIsFreed)
+{
+    openAndConnect();
+    bool linkAtClosing = false;
+    TNotifyEvent closing = CurrentProfile->OnClosing;
+    CurrentProfile->OnClosing = [&](TObject *s) {
+        linkAtClosing = Client != nullptr;
+        closing(s);
+    };
+    script.openGate();
+    form->close();
+    EXPECT_TRUE(linkAtClosing);
+    EXPECT_EQ(Client, nullptr);
+    EXPECT_EQ(CurrentProfile->Number, -1);
+    TExtIniFile ini(ProfileFileName(0));
+    EXPECT_FALSE(ini.ReadString("profile", "mainwin_pos", "").isEmpty());
+    form.reset();   // the rules window goes with it and leaves the freed link alone
+}
+
+TEST_F(MainWindow, FindDrivesTheDialogAndWalksTheTabsItsFlagsSay)
+{
+    openAndConnect();
+    // Without any group window nothing is found: where a search ends shows
+    // which tabs it walked.
+    struct Case {
+        uint32_t flags;
+        int openTab;
+        int endTab;
+    };
+    const Case cases[] = {
+        {sfAllGroups, 2, 0},                            // backward: to the first tab
+        {sfAllGroups | sfForward, 0, 2},                // forward: to the last
+        {sfForward, 1, 1},                              // this group only
+        {sfAllGroups | sfForward | sfFromCursor, 1, 2}, // from the open tab on
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.flags);
+        form->SearchParams.SearchFlags = c.flags;
+        form->GroupsSideBar->SetSelect(c.openTab == 0 ? 1 : 0);   // not where it starts
+        form->GroupsSideBar->SetSelect(c.openTab);
+        dialogs.Boxes.clear();
+        int modals = 0;
+        dialogs.OnModal = [&](QDialog *d) {
+            ++modals;
+            auto *find = dynamic_cast<TFormFind *>(d);
+            ASSERT_NE(find, nullptr);
+            find->EditFind->setEditText("Printer");
+            find->BtnFind->click();
+        };
+        form->CommandMessage(cmFind, 0);
+        EXPECT_EQ(modals, 1);
+        EXPECT_EQ(form->SearchParams.SearchText, "Printer");
+        EXPECT_EQ(form->SearchParams.SearchFlags, c.flags) << "the search keeps the saved flags";
+        EXPECT_EQ(form->GroupsSideBar->Select(), c.endTab);
+        ASSERT_EQ(dialogs.Boxes.size(), 1u);
+        EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Information);
+        EXPECT_EQ(dialogs.Boxes[0].Text, "Search string 'Printer' not found.");
+    }
+}
+
+TEST_F(MainWindow, SearchAgainOpensNoDialogAndACancelledFindSearchesNothing)
+{
+    openAndConnect();
+    int modals = 0;
+    dialogs.OnModal = [&](QDialog *d) {
+        ++modals;
+        d->reject();
+    };
+    form->CommandMessage(cmFind, 0);
+    EXPECT_EQ(modals, 1);
+    EXPECT_TRUE(dialogs.Boxes.empty());
+
+    form->SearchParams.SearchFlags = sfAllGroups | sfForward;
+    form->GroupsSideBar->SetSelect(1);
+    form->CommandMessage(cmSearchAgain, 0);
+    EXPECT_EQ(modals, 1);
+    EXPECT_EQ(form->GroupsSideBar->Select(), 2) << "from the open tab on, through the rest";
+    ASSERT_EQ(dialogs.Boxes.size(), 1u);
+    EXPECT_EQ(dialogs.Boxes[0].Text, "Search string '' not found.");
+}
+
+TEST_F(MainWindow, FindWithoutGroupsOpensNoDialog)
+{
+    {
+        std::lock_guard l(script.m);
+        script.groups.clear();
+    }
+    int modals = 0;
+    dialogs.OnModal = [&](QDialog *) { ++modals; };
+    form->CommandMessage(cmFind, 0);
+    form->CommandMessage(cmSearchAgain, 0);
+    EXPECT_EQ(modals, 0);
+    EXPECT_TRUE(dialogs.Boxes.empty());
+}
+
+TEST_F(MainWindow, CommandsOfTheHelpMenuAskForTheirPanels)
+{
+    form->CommandMessage(cmProductInfo, 0);
+    form->CommandMessage(cmHelpContents, 0);
+    form->CommandMessage(cmHelpOnHelp, 0);
+    EXPECT_EQ(dialogs.HelpContexts, (std::vector<int>{50000, 0x801C, 0x801D}));
+}
+
+TEST_F(MainWindow, SaveIsEnabledOnlyWithConverters)
+{
+    EXPECT_FALSE(form->BtnSave->isEnabled());
+    EXPECT_FALSE(form->ItemSaveToFile->isEnabled());
+}
+
+class MainWindowWithConverters : public MainWindow {
+protected:
+    void prepareHome() override
+    {
+        ASSERT_TRUE(QFile::link(QStringLiteral(PLM_PLUGIN_DIR), HomeDir + QStringLiteral("PLUGINS")));
+    }
+    // Saves through the CSV converter into the file and gives its lines.
+    QStringList saveAsCsv(const QString &name)
+    {
+        const QString file = dir.filePath(name);
+        dialogs.OnSaveDialog = [&](const TSaveDialogRequest &r) {
+            const QStringList parts = r.Filter.split('|');
+            TSaveDialogAnswer a;
+            a.Confirmed = true;
+            a.FileName = file;
+            for (int i = 1; i < parts.size(); i += 2)
+                if (parts[i] == "*.csv")
+                    a.FilterIndex = i / 2 + 1;
+            return a;
+        };
+        form->CommandMessage(cmSave, 0);
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    }
+};
+
+TEST_F(MainWindowWithConverters, SaveWritesEveryGroupTableInTabOrderInBothModes)
+{
+    EXPECT_TRUE(form->BtnSave->isEnabled());
+    EXPECT_TRUE(form->ItemSaveToFile->isEnabled());
+    openAndConnect();
+    TStringList &tabs = form->GroupsSideBar->Tabs();
+    tabs.Clear();   // the user put "Lab" first
+    tabs.AddObject("Lab", 1);
+    tabs.AddObject("Office", 0);
+    tabs.AddObject("Guests", 2);
+
+    for (const bool windowed : {true, false}) {
+        SCOPED_TRACE(windowed);
+        form->ApplyGroupWindowMode(windowed);
+        EXPECT_EQ(form->GroupsWindowed, windowed);
+        const QStringList lines = saveAsCsv(windowed ? "windowed.csv" : "embedded.csv");
+        ASSERT_FALSE(lines.isEmpty());
+        QStringList titles;
+        for (const QString &l : lines)
+            if (l == "Lab" || l == "Office" || l == "Guests")
+                titles << l;
+        EXPECT_EQ(titles, (QStringList{"Lab", "Office", "Guests"}));
+        EXPECT_TRUE(lines.filter(QRegularExpression("^Build,")).size() == 1);
+        EXPECT_TRUE(lines.filter(QRegularExpression("^Web,")).size() == 1);
+    }
+    EXPECT_TRUE(dialogs.Boxes.empty());
+}
+
+TEST_F(MainWindowWithConverters, SaveCancelledWritesNothing)
+{
+    openAndConnect();
+    dialogs.OnSaveDialog = [](const TSaveDialogRequest &) { return TSaveDialogAnswer{}; };
+    form->CommandMessage(cmSave, 0);
+    EXPECT_TRUE(dialogs.Boxes.empty());
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.csv"}).size(), 0);
+}
+
+TEST_F(MainWindow, EveryGroupHasAWindowJoinedToItsTabByTheGroupNumber)
+{
+    openAndConnect();
+    for (int g = 0; g < 3; ++g) {
+        TFormGroup *w = form->FindGroupWindow(g);
+        ASSERT_NE(w, nullptr) << g;
+        EXPECT_EQ(w->Tag, g);
+        EXPECT_TRUE(w->isVisible());
+    }
+    EXPECT_EQ(form->FindGroupWindow(3), nullptr);
+    form->GroupsSideBar->SetSelect(0);
+    EXPECT_EQ(form->ClientArea->activeSubWindow(), form->FindGroupWindow(0));
+
+    form->CommandMessage(cmMaximizeAll, 0);
+    EXPECT_FALSE(form->GroupsWindowed) << "a maximized group window embeds the tables";
+    for (int g = 0; g < 3; ++g)
+        EXPECT_FALSE(form->FindGroupWindow(g)->isVisible());
+    form->CommandMessage(cmGroupRestored, 0);
+    EXPECT_TRUE(form->GroupsWindowed);
+
+    groupList();   // again: the windows are made anew
+    EXPECT_EQ(form->ClientArea->subWindowList().size(), 3);
+    CurrentProfile->OpenProfile(-1);
+    EXPECT_EQ(form->ClientArea->subWindowList().size(), 0);
+}
+
+TEST_F(MainWindow, TheLoadGraphFillsThePageBelowTheFiguresAndOpensTheGroupGraph)
+{
+    openAndConnect();
+    form->GroupsSideBar->SetSelect(1);
+    form->GroupsSideBar->grab();   // paints the open page
+    const TRect page = form->GroupsSideBar->PageRect();
+    const int lines = 5 * (form->GroupsSideBar->FontHeight() - 1 + 4);
+    const int y = page.Top - lines;
+    const int hg = std::min(y - page.Bottom - 10, page.Right - page.Left);
+    EXPECT_EQ(form->LoadGraphRect, (TRect{page.Left + 7, y - hg + 1, page.Right - 7, y - 1}));
+
+    const TRect g = form->LoadGraphRect;
+    form->GroupsSideBarOnMouseDown(form->GroupsSideBar, 1, {}, (g.Left + g.Right) / 2, (g.Bottom + g.Top) / 2);
+    EXPECT_EQ(FormGraph, nullptr) << "the primary button";
+    form->GroupsSideBarOnMouseDown(form->GroupsSideBar, 0, {}, g.Left - 3, g.Bottom);
+    EXPECT_EQ(FormGraph, nullptr) << "beside the graph";
+    form->GroupsSideBarOnMouseDown(form->GroupsSideBar, 0, {}, g.Left, g.Bottom);
+    ASSERT_NE(FormGraph, nullptr);
+    EXPECT_EQ(FormGraph->GraphGroup, 1);
+    EXPECT_EQ(FormGraph->GraphCourse, -1);
+    FormGraph->close();
+}
+
+TEST(MainResources, TextsAndBitmapsByName)
+{
+    EXPECT_EQ(LoadStr(4), "");
+    EXPECT_EQ(FmtLoadStr(3, {QStringLiteral("abc")}), "Search string 'abc' not found.");
+    for (const char *name : {"BmpNetOff", "BMPNETOFF", "bmpnetstop", "BmpNetSend", "BmpNetRecv"}) {
+        const auto b = LoadResBitmap(QString::fromLatin1(name));
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(b->Width(), 15);
+        EXPECT_EQ(b->Height(), 12);
+        EXPECT_EQ(b->Image().pixelColor(0, 0), QColor(206, 207, 206)) << name;
+    }
+    EXPECT_EQ(LoadResBitmap("BmpNetOf"), nullptr);
+    EXPECT_EQ(LoadResBitmap("BmpNetOff")->Image(), LoadResBitmap("BMPNETOFF")->Image());
+    EXPECT_NE(LoadResBitmap("BmpNetOff")->Image(), LoadResBitmap("BmpNetStop")->Image());
+}
