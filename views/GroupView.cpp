@@ -9,6 +9,7 @@
 #include "GraphView.h"
 #include "ProfileEdit.h"
 #include "Profiles.h"
+#include "RuleView.h"
 #include "Texts.h"
 
 #include <QCloseEvent>
@@ -121,6 +122,7 @@ TFormGroup::TFormGroup(QWidget *Owner) : QMdiSubWindow(Owner)
     DataGridGroup->OnCompare = [this](TObject *S, int32_t Row1, int32_t Row2, int32_t Field, int32_t &Result) {
         DataGridGroupOnCompare(S, Row1, Row2, Field, Result);
     };
+    DataGridGroup->OnRowSelect = [this](TObject *S, int32_t Row) { DataGridGroupOnRowSelect(S, Row); };
     DataGridGroup->OnFontChange = [this](TObject *S) { DataGridGroupOnFontChange(S); };
     DataGridGroup->OnBeforePaint = [this](TObject *S, const TRect &R) { DataGridGroupOnBeforePaint(S, R); };
     DataGridGroup->OnMouseDown = [this](TObject *S, int Button, Qt::KeyboardModifiers Shift, int X, int Y) {
@@ -134,6 +136,7 @@ TFormGroup::TFormGroup(QWidget *Owner) : QMdiSubWindow(Owner)
 
     setClientSize();
 
+    connect(this, &QMdiSubWindow::aboutToActivate, this, [this] { FormGroupOnActivate(this); });
     FormGroupOnCreate(this);
 }
 
@@ -363,6 +366,19 @@ void TFormGroup::RefreshData()
 bool TFormGroup::FindInGroup(const TSearchParams &Params, bool Again)
 {
     return DataGridGroup->Find(Params, Again);
+}
+
+void TFormGroup::FormGroupOnActivate(TObject *)
+{
+    const int32_t r = DataGridGroup->SelectedRow();
+    if (r >= 0 && FormRule)
+        FormRule->ShowRules(Tag, r);
+}
+
+void TFormGroup::DataGridGroupOnRowSelect(TObject *, int32_t)
+{
+    if (FormRule)
+        FormRule->ShowRules(Tag, DataGridGroup->SelectedRow());
 }
 
 void TFormGroup::DataGridGroupOnFontChange(TObject *)

@@ -58,6 +58,8 @@ public:
     void FormGroupOnCreate(TObject *Sender);
     void FormGroupOnDestroy(TObject *Sender);
     void FormGroupOnSetupShow(TObject *Sender);
+    // The rules window shows the selected course's rules.
+    void FormGroupOnActivate(TObject *Sender);
     void FormGroupOnClose(TObject *Sender, int &Action);
     void FormGroupOnMaximize(TObject *Sender);
     void FormGroupOnRestore(TObject *Sender);
@@ -67,6 +69,7 @@ public:
     void DataGridGroupOnDrawCell(TObject *Sender, TCanvas &Canvas, TRect &Rect, int32_t Col, int32_t Row,
                                  bool Selected);
     void DataGridGroupOnBeforePaint(TObject *Sender, const TRect &Rect);
+    void DataGridGroupOnRowSelect(TObject *Sender, int32_t Row);
     void DataGridGroupOnFontChange(TObject *Sender);
     void DataGridGroupOnMouseDown(TObject *Sender, int Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void DataGridGroupOnSetupShow(TObject *Sender);

@@ -5,6 +5,7 @@
 #include "GraphView.h"
 #include "GroupView.h"
 #include "Profiles.h"
+#include "RuleView.h"
 #include "ViewsPlm.h"
 #include "Windows.h"
 
@@ -662,4 +663,30 @@ TEST_F(GroupWindow, BarsAndLoadGraphsAreDrawnIntoTheirCells)
             for (TColor c : {SendColors[0], SendColors[1], ReceiveColors[0], ReceiveColors[1]})
                 bars += TColor(img.pixel(x, qy) & 0xFFFFFF) == c;
     EXPECT_EQ(bars, 0) << "group speed 0, no bars";
+}
+
+TEST_F(GroupWindow, TheRulesWindowFollowsTheSelectedCourse)
+{
+    QWidget host;
+    auto rules = std::make_unique<TFormRule>(&host);
+    FormRule = rules.get();
+    TFormGroup &office = open(0);
+    TFormGroup &lab = open(1);
+    QTest::qWait(10);
+    main.area->setActiveSubWindow(&office);
+    EXPECT_EQ(rules->RuleGroup, 0) << "no selection yet: no course asked for";
+    EXPECT_EQ(rules->RuleCourse, 0);
+    TDataGrid &grid = *office.DataGridGroup;
+    const int rh = grid.RowHeight();
+    // sorted forward by bytes sent: delta, gamma, alpha, beta
+    QTest::mouseClick(&grid, Qt::LeftButton, {}, QPoint(20, rh + rh + rh / 2));
+    EXPECT_EQ(rules->RuleCourse, 2);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(rules->RuleCourse, 0);
+    QTest::mouseClick(lab.DataGridGroup, Qt::LeftButton, {}, QPoint(20, rh + rh / 2));
+    EXPECT_EQ(rules->RuleGroup, 1);
+    main.area->setActiveSubWindow(&office);
+    EXPECT_EQ(rules->RuleGroup, 0) << "activated with a selection";
+    EXPECT_EQ(rules->RuleCourse, 0);
+    FormRule = nullptr;
 }
