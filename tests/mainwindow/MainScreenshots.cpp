@@ -10,12 +10,11 @@
 #include "HelpWindows.h"
 #include "Main.h"
 #include "Profiles.h"
-#include "ServerProcess.h"
+#include "ServerProfile.h"
 #include "SideBars.h"
 #include "StringLists.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
 #include <QPixmap>
@@ -23,14 +22,6 @@
 #include <cstdio>
 
 namespace {
-
-void waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 void pause(int ms)
 {
@@ -54,15 +45,7 @@ int main(int argc, char **argv)
     ProfilesInit();
     HomeDir = dir.path() + u'/';
     QFile::link(QStringLiteral(PLM_PLUGIN_DIR), HomeDir + QStringLiteral("PLUGINS"));
-    {
-        TExtIniFile ini(ProfileFileName(0));
-        ini.WriteString("profile", "name", "Demo");
-        ini.WriteString("profile", "address", QString::fromStdString(server.address()));
-        ini.WriteInteger("profile", "port", server.port());
-        ini.WriteInteger("profile", "scaletime", 1);
-        ini.WriteInteger("profile", "updatetime", 1);
-        ini.WriteBool("profile", "default", true);
-    }
+    writeServerProfile(0, "Demo", server);
     auto form = std::make_unique<TFormMain>();
     FormMain = form.get();
     form->resize(900, 600);

@@ -8,29 +8,15 @@
 #include "GroupView.h"
 #include "Main.h"
 #include "Profiles.h"
-#include "ServerProcess.h"
+#include "ServerProfile.h"
 #include "SideBars.h"
 #include "StatusBars.h"
 #include "StringLists.h"
 #include "Timers.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-} // namespace
 
 TEST(MainWindowServer, ConnectsShowsTheGroupsRefreshesAndSavesAtTheEnd)
 {
@@ -40,15 +26,7 @@ TEST(MainWindowServer, ConnectsShowsTheGroupsRefreshesAndSavesAtTheEnd)
     ProfilesInit();
     FindCourseInit();
     HomeDir = dir.path() + u'/';
-    {
-        TExtIniFile ini(ProfileFileName(7));
-        ini.WriteString("profile", "name", "Local");
-        ini.WriteString("profile", "address", QString::fromStdString(server.address()));
-        ini.WriteInteger("profile", "port", server.port());
-        ini.WriteInteger("profile", "scaletime", 1);
-        ini.WriteInteger("profile", "updatetime", 1);
-        ini.WriteBool("profile", "default", true);
-    }
+    writeServerProfile(7, "Local", server);
     DialogRecorder dialogs;   // message 42: no converters here
     auto form = std::make_unique<TFormMain>();
     form->show();
