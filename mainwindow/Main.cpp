@@ -32,6 +32,7 @@
 #include "Toolbars.h"
 #include "Windows.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -71,6 +72,7 @@ constexpr int StatusPanelIcon = 1;
 constexpr int StatusPanelPeriod = 2;
 constexpr int StatusPanelMessage = 3;
 constexpr TColor StripeColor = 0x6666FF;
+constexpr int GroupsSideBarHelpContext = 30201;
 const QString ProfileSection = QStringLiteral("profile");
 
 } // namespace
@@ -166,6 +168,13 @@ void TFormMain::buildMenu()
     item(window, QStringLiteral("~Previous"), cmPrevious);
     item(window, QStringLiteral("Cl~ose"), cmCloseWindow);
 
+    // F1: the help panel of the control with the focus.
+    auto *contextHelp = new QAction(this);
+    contextHelp->setShortcut(QKeySequence(Qt::Key_F1));
+    contextHelp->setShortcutContext(Qt::WindowShortcut);
+    addAction(contextHelp);
+    QObject::connect(contextHelp, &QAction::triggered, this, [this] { ShowHelpPanel(helpContextOfFocus()); });
+
     QMenu *help = menuBar()->addMenu(MnemonicToQt(QStringLiteral("~Help")));
     item(help, QStringLiteral("~Contents"), cmHelpContents);
     item(help, QStringLiteral("~Help on help"), cmHelpOnHelp);
@@ -251,7 +260,6 @@ void TFormMain::buildToolbars()
     GroupsSideBar->SetMinOpenTabHeight(170);
     GroupsSideBar->SetDefaultDrawing(false);
     GroupsSideBar->SetBorderStyle(1);
-    GroupsSideBar->Tag = 30201;   // its help panel
     GroupsSideBar->setFont(ToolbarLeft->font());
     GroupsSideBar->OnDrawTab = [this](TObject *s, const TRect &p, const TRect &u, TCanvas &c) {
         GroupsSideBarOnDrawTab(s, p, u, c);
@@ -266,6 +274,22 @@ void TFormMain::buildToolbars()
     ToolbarRight->SetSizeable(false);
     ToolbarRight->SetSize(2);
     SetAlign(ToolbarRight, alRight);
+}
+
+int TFormMain::helpContextOfFocus() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return hcContents;
+    if (focus == GroupsSideBar || GroupsSideBar->isAncestorOf(focus))
+        return GroupsSideBarHelpContext;
+    // a group window's table, in the window or, embedded, in the client area
+    for (QMdiSubWindow *w : ClientArea->subWindowList())
+        if (auto *g = qobject_cast<TFormGroup *>(w))
+            if (g == focus || g->isAncestorOf(focus) || g->DataGridGroup == focus ||
+                g->DataGridGroup->isAncestorOf(focus))
+                return g->HelpContext;
+    return hcContents;
 }
 
 // ---- Create, destroy, first show, idle, close -----------------------------------

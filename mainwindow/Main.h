@@ -175,6 +175,9 @@ private:
     void buildToolbars();
     TAltSpeedButton *addToolButton(int left, const QString &hint, int command, int icon);
     void frameCommand(int command);
+    // The help panel of the control with the focus: the side bar's, a group
+    // window's, else the contents.
+    int helpContextOfFocus() const;
     void drawStripes(TCanvas &canvas);
     void cancelCountdown();
     void RefreshGroupWindows();

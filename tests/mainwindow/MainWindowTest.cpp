@@ -547,6 +547,23 @@ TEST_F(MainWindow, CommandsOfTheHelpMenuAskForTheirPanels)
     EXPECT_EQ(dialogs.HelpContexts, (std::vector<int>{50000, 0x801C, 0x801D}));
 }
 
+TEST_F(MainWindow, F1ShowsTheHelpPanelOfTheControlWithTheFocus)
+{
+    openAndConnect();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->GroupsSideBar->setFocus();
+    QTest::keyClick(form->GroupsSideBar, Qt::Key_F1);
+    TFormGroup *w = form->FindGroupWindow(1);
+    form->ClientArea->setActiveSubWindow(w);
+    w->DataGridGroup->setFocus();
+    QTest::keyClick(w->DataGridGroup, Qt::Key_F1);
+    form->ApplyGroupWindowMode(false);
+    w->DataGridGroup->setFocus();
+    QTest::keyClick(w->DataGridGroup, Qt::Key_F1);
+    EXPECT_EQ(dialogs.HelpContexts, (std::vector<int>{30201, 30202, 30202}));
+}
+
 TEST_F(MainWindow, SaveIsEnabledOnlyWithConverters)
 {
     EXPECT_FALSE(form->BtnSave->isEnabled());
