@@ -318,11 +318,6 @@ void TFormMain::showEvent(QShowEvent *e)
     activateWindow();
 }
 
-bool TFormMain::event(QEvent *e)
-{
-    return QMainWindow::event(e);
-}
-
 void TFormMain::FormMainOnSetupShow(TObject *)
 {
     g_client = g_clientFactory ? g_clientFactory() : std::make_unique<TClient>();
@@ -704,9 +699,8 @@ void TFormMain::TimerProgressOnTimer(TObject *)
     const int h = ProgressRect.Top - ProgressRect.Bottom;
     if (h <= 0)
         return;
-    m_stripesDue = true;
-    StatusBar->RepaintRect(ProgressRect);
-    m_stripesDue = false;
+    StatusBar->RepaintRect(ProgressRect);   // the stripes at phase p
+
     if (++ProgressPhase >= 2 * h)
         ProgressPhase = 0;
 }

@@ -168,7 +168,6 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void showEvent(QShowEvent *e) override;
-    bool event(QEvent *e) override;
 
 private:
     void buildMenu();
@@ -192,9 +191,7 @@ private:
     TRect m_tabPage;
     int m_tabY = 0;
     bool m_setUp = false;
-    bool m_idleInstalled = false;
-    bool m_stripesDue = false;
-    std::unique_ptr<QTimer> m_idle;
+    std::unique_ptr<QTimer> m_idle;   // the idle turns of FirstIdle, every 100 ms until it is done
 };
 
 extern TFormMain *FormMain;
