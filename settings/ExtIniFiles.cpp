@@ -326,9 +326,10 @@ TIniFile::TIniFile(const QString &FileName) : m_fileName(FileName)
     if (info.isSymLink() && info.exists())
         m_fileName = info.canonicalFilePath();
     const QByteArray p = pathBytes(m_fileName);
-    int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Never blocking: a FIFO in the file's place must not hold the program.
+    int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
-        fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(p.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         RaiseIniError(QString::fromLatin1(OpenErrorText) + u'.');
     struct stat st {};
@@ -354,12 +355,16 @@ void TIniFile::RaiseIniError(const QString &message) const
 QByteArray TIniFile::readContent() const
 {
     QByteArray content;
-    const int fd = ::open(pathBytes(m_fileName).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(pathBytes(m_fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return content;
     struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {   // replaced by a FIFO or a device since
+        ::close(fd);
+        return content;
+    }
     qsizetype chunk = 65536;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+    if (st.st_size > 0)
         chunk = qsizetype(st.st_size) + 1;   // one read for the whole file, one to see its end
     for (;;) {
         const qsizetype used = content.size();

@@ -5,10 +5,20 @@
 #include "IniTestFiles.h"
 #include "StringLists.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <climits>
+#include <csignal>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -260,6 +270,88 @@ TEST_F(IniFileTest, FolderRemovedAfterOpeningGivesTheWriteError)
     } catch (const EIniFileError &e) {
         EXPECT_EQ(e.Message(), "Write Error.");
     }
+}
+
+TEST_F(IniFileTest, FullDiskGivesTheWriteErrorAndKeepsTheOldFile)
+{
+    // A file size limit makes writes fail as on a full disk, without a mount.
+    QByteArray old = "[profile]\nname=Office\n[big]\n";
+    for (int i = 0; i < 2000; ++i)
+        old += "key" + QByteArray::number(i) + "=" + QByteArray(40, 'v') + '\n';
+    putFile(path(), old);
+    TIniFile ini(path());
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = rlim_t(old.size() / 2);
+    const sighandler_t oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString message;
+    try {
+        ini.WriteString("profile", "name", "Home");
+    } catch (const EIniFileError &e) {
+        message = e.Message();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(message, "Write Error.");
+    EXPECT_EQ(fileBytes(path()), old);
+    EXPECT_EQ(folderEntries(dir.path()), QStringList({"00000001.INI"}));
+}
+
+namespace {
+
+// Opens a FIFO for writing and closes it again, which ends a read that waits
+// on it; true when a reader was waiting.
+bool releaseFifoReader(const QByteArray &fifo)
+{
+    const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+} // namespace
+
+TEST_F(IniFileTest, FifoInPlaceOfTheFileNeverHangs)
+{
+    const QByteArray fifo = QFile::encodeName(path());
+    // Opening: a user who may only read the FIFO (root may always write it).
+    ::mkfifo(fifo.constData(), 0444);
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(5);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        try {
+            TIniFile ini(path());
+            ::_exit(1);
+        } catch (const EIniFileError &) {
+            ::_exit(0);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    ::unlink(fifo.constData());
+
+    // Reading: the file became a FIFO after it was opened.
+    putFile(path(), "[s]\nk=v\n");
+    TIniFile ini(path());
+    ::unlink(fifo.constData());
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0644), 0);
+    std::promise<QString> read;
+    std::future<QString> value = read.get_future();
+    std::thread reader([&] { read.set_value(ini.ReadString("s", "k", "default")); });
+    const bool done = value.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    if (!done)
+        releaseFifoReader(fifo);
+    reader.join();
+    EXPECT_TRUE(done) << "the read waited on the FIFO";
+    EXPECT_EQ(value.get(), "default");
 }
 
 // ---- Files we did not write ------------------------------------------------------
