@@ -291,6 +291,20 @@ TEST(PlmFailures, EachFailureHasItsCode)
                                                        plmwire::encodeStatistics(stats, {0, 1})));
          },
          0, PLM_E_WRONG},
+        {"stalls in the welcome",
+         [](int fd) {
+             P::readHello(fd);
+             const std::string w = P::welcome();
+             P::sendAll(fd, w.substr(0, w.size() / 2));
+         },
+         PLM_E_TIMEOUT, 0},
+        {"stalls in a frame",
+         [](int fd) {
+             P::readHello(fd);
+             const std::string g = P::groupsFrame();
+             P::sendAll(fd, P::welcome() + g + g.substr(0, g.size() / 2));
+         },
+         0, PLM_E_TIMEOUT},
         {"no reply to a request", [](int fd) { P::readHello(fd); P::sendAll(fd, P::welcome() + P::groupsFrame()); },
          0, PLM_E_TIMEOUT},
         {"closes in mid-session", [](int fd) {
