@@ -95,15 +95,16 @@ public:
         m_saves[h] = std::move(save);
         return h;
     }
-    // Writes the closing text and closes the file; -1 for an unknown handle
-    // or a failed close.
+    // Writes the closing text and closes the file; -1 for an unknown handle,
+    // a write that failed on the way (a full disk) or a failed close.
     int32_t end(int32_t handle, const std::string &closing = std::string())
     {
         std::unique_ptr<Save> s = take(handle);
         if (!s)
             return -1;
         write(s->file, closing);
-        return std::fclose(s->file) == 0 ? 0 : -1;
+        const bool written = std::fflush(s->file) == 0 && std::ferror(s->file) == 0;
+        return std::fclose(s->file) == 0 && written ? 0 : -1;
     }
     Save *find(int32_t handle)
     {

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -537,6 +538,37 @@ TEST_F(Shipped, AnUnwritableTargetShowsTheOpenErrorAndOpensNoSave)
             save.EndExport();
         }
         EXPECT_FALSE(QFile::exists(home.path() + QStringLiteral("/missing/out.x")));
+    }
+}
+
+TEST_F(Shipped, AWriteThatFailsMakesEndsaveFail)
+{
+    // "/dev/full" refuses every write as a full disk does; the long row goes
+    // to the file past the stream's buffer, so only the stream's error flag
+    // keeps the failure.
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full here";
+    const std::string cell(20000, 'x');
+    const std::string row = cell + std::string(3, '\0');
+    PlmColumn column{PLM_ALIGN_LEFT, 100, "Course"};
+    const PlmColumn *columns[] = {&column};
+    for (const char *name : {"csv.so", "html.so", "text.so"}) {
+        SCOPED_TRACE(name);
+        TModuleHandle module = OpenModule(install(QString::fromUtf8(name), QString(), SHIPPED_PLUGIN_DIR));
+        ASSERT_NE(module, TModuleHandle{});
+        auto beginSave = reinterpret_cast<PlmBeginSave>(ProcAddr(module, "beginsave"));
+        auto beginGrid = reinterpret_cast<PlmBeginGrid>(ProcAddr(module, "begingrid"));
+        auto gridLine = reinterpret_cast<PlmGridLine>(ProcAddr(module, "gridline"));
+        auto endGrid = reinterpret_cast<PlmEndGrid>(ProcAddr(module, "endgrid"));
+        auto endSave = reinterpret_cast<PlmEndSave>(ProcAddr(module, "endsave"));
+        ASSERT_TRUE(beginSave && beginGrid && gridLine && endGrid && endSave);
+        const int32_t h = beginSave("/dev/full", "T");
+        ASSERT_GE(h, 0);
+        beginGrid(h, "T", 1, 1, columns, 0, 0);
+        gridLine(h, row.c_str());
+        endGrid(h);
+        EXPECT_EQ(endSave(h), -1);
+        FreeModule(module);
     }
 }
 
