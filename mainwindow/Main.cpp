@@ -581,6 +581,10 @@ void TFormMain::ClientDone(TObject *)
     TimerProgress->Stop();
     AnimateBox->SetRunning(false);
     StatusBar->RepaintRect(ProgressRect);
+    // A connect that ends after the user disconnected leaves the link
+    // without a connection: the status keeps showing the disconnect.
+    if (Client && Client->ConnectionState() == 0)
+        return;
     StatusBar->SetPanelText(StatusPanelMessage, LoadStr(msgConnectionActive));
     SetStatusIcon(0);
 }

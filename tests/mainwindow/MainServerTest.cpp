@@ -1,6 +1,7 @@
 // The whole client against plm-server on a free port: the profile opens, the
 // groups arrive as tabs and windows, the statistics come round on the
 // refresh timer, and the end saves the profile.
+#include "AltButtons.h"
 #include "ClientThread.h"
 #include "DialogRecorder.h"
 #include "ExtIniFiles.h"
@@ -15,6 +16,10 @@
 #include "Timers.h"
 
 #include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 
@@ -52,4 +57,51 @@ TEST(MainWindowServer, ConnectsShowsTheGroupsRefreshesAndSavesAtTheEnd)
     form.reset();
     FindCourseExit();
     ProfilesExit();
+}
+
+// A listener that takes the connection and never answers: the connect is
+// still under way when the user presses Disconnect.
+TEST(MainWindowServer, DisconnectDuringAConnectLeavesTheLinkShownAsDisconnected)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&a), len), 0);
+    ASSERT_EQ(listen(fd, 4), 0);
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len), 0);
+    QTemporaryDir dir;
+    ProfilesInit();
+    FindCourseInit();
+    HomeDir = dir.path() + u'/';
+    {
+        TExtIniFile ini(ProfileFileName(3));
+        ini.WriteString("profile", "name", "Silent");
+        ini.WriteString("profile", "address", "127.0.0.1");
+        ini.WriteInteger("profile", "port", ntohs(a.sin_port));
+        ini.WriteBool("profile", "default", true);
+    }
+    DialogRecorder dialogs;
+    auto form = std::make_unique<TFormMain>();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(waitFor([] { return CurrentProfile->Number == 3; }));
+    ASSERT_TRUE(waitFor([&] { return form->TimerProgress->Running(); }));
+    EXPECT_EQ(form->StatusBar->Panel(3).Text, "Connecting to server...");
+
+    waitFor([] { return false; }, 300);
+    form->CommandMessage(cmDisconnect, 0);
+    ASSERT_TRUE(waitFor([&] { return !form->TimerProgress->Running(); }, 3000)) << "the connect ends";
+    waitFor([] { return false; }, 100);
+    EXPECT_EQ(form->StatusBar->Panel(3).Text, "Disconnected.");
+    EXPECT_EQ(form->StatusIcon, 3);
+    EXPECT_TRUE(form->BtnDisconnect->Down());
+
+    form->close();
+    form.reset();
+    FindCourseExit();
+    ProfilesExit();
+    close(fd);
 }
