@@ -145,6 +145,11 @@ TFormGroup::~TFormGroup()
     FormGroupOnDestroy(this);
     if (m_embeddedIn)
         m_embeddedIn->removeEventFilter(m_filter);
+    // The watcher calls back into this form; it goes before the base classes
+    // destroy the children it watches, which would otherwise reach a form
+    // that no longer exists.
+    delete m_filter;
+    m_filter = nullptr;
     // An embedded table stands outside the form: it goes with it.
     if (m_grid && m_grid->parentWidget() != this)
         delete m_grid.data();
