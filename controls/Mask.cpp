@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 namespace {
@@ -329,6 +330,11 @@ void TMaskEdit::SetDisplayText(const QString &S)
 {
     const QString previous = TEdit::Text();
     TEdit::SetText(S);
+    checkShown(previous);
+}
+
+void TMaskEdit::checkShown(const QString &previous)
+{
     try {
         CheckText();
     } catch (...) {
@@ -406,6 +412,9 @@ void TMaskEdit::KeyPress(QChar Key)
     if (m.isNull())
         return;
     QChar c = Key;
+    // Half of a character outside the basic plane fits no position.
+    if (c.isSurrogate())
+        return;
     if (c == u' ')
         c = BlankChar;
     else if (!fitsTyping(m, c))
@@ -445,28 +454,83 @@ void TMaskEdit::leftKey()
     SkipLiterals();
 }
 
-void TMaskEdit::paste()
+void TMaskEdit::PasteText(const QString &text)
 {
-    const QString clip = QGuiApplication::clipboard()->text();
-    if (!clip.isEmpty())
-        SetDisplayText(CutText(clip));
+    if (!HasMask())
+        TEdit::PasteText(text);
+    else if (!text.isEmpty())
+        SetDisplayText(CutText(text));
+}
+
+void TMaskEdit::Undo()
+{
+    const QString previous = TEdit::Text();
+    TEdit::Undo();
+    if (HasMask() && TEdit::Text() != previous)
+        checkShown(previous);
+}
+
+void TMaskEdit::Redo()
+{
+    const QString previous = TEdit::Text();
+    TEdit::Redo();
+    if (HasMask() && TEdit::Text() != previous)
+        checkShown(previous);
+}
+
+void TMaskEdit::CutSelection()
+{
+    if (!HasMask()) {
+        TEdit::CutSelection();
+        return;
+    }
+    if (!hasSelectedText())
+        return;
+    copy();
+    blankSelection();
+}
+
+void TMaskEdit::DeleteSelection()
+{
+    if (!HasMask())
+        TEdit::DeleteSelection();
+    else if (hasSelectedText())
+        blankSelection();
+}
+
+void TMaskEdit::inputMethodEvent(QInputMethodEvent *e)
+{
+    if (!HasMask() || isReadOnly()) {
+        TEdit::inputMethodEvent(e);
+        return;
+    }
+    // What an input method composes is typed character by character; text it
+    // is still composing is not shown, since it has no place in the mask.
+    for (const QChar c : e->commitString())
+        KeyPress(c);
+    e->accept();
+}
+
+void TMaskEdit::blankSelection()
+{
+    const int start = selectionStart();
+    const int length = int(selectedText().size());
+    QString s = TEdit::Text();
+    int caseMode;
+    bool bang;
+    for (int k = start; k < start + length && k < s.size(); ++k) {
+        const QChar m = MaskCharAt(k, caseMode, bang);
+        if (!m.isNull() && isInput(m))
+            s[k] = BlankChar;
+    }
+    TEdit::SetText(s);
+    setSelection(start, length);
 }
 
 void TMaskEdit::deleteKey()
 {
     if (selectedText().size() >= 2) {
-        const int start = selectionStart();
-        const int length = int(selectedText().size());
-        QString s = TEdit::Text();
-        int caseMode;
-        bool bang;
-        for (int k = start; k < start + length && k < s.size(); ++k) {
-            const QChar m = MaskCharAt(k, caseMode, bang);
-            if (!m.isNull() && isInput(m))
-                s[k] = BlankChar;
-        }
-        TEdit::SetText(s);
-        setSelection(start, length);
+        blankSelection();
         return;
     }
     KeyPress(u' ');
@@ -482,9 +546,10 @@ bool TMaskEdit::KeyDown(QKeyEvent *e)
         e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (key == Qt::Key_Insert && mods == Qt::NoModifier)
         return true;
-    // Shift+Insert, and whatever else pastes on this system (Ctrl+V).
-    if ((key == Qt::Key_Insert && mods == Qt::ShiftModifier) || e->matches(QKeySequence::Paste)) {
-        paste();
+    // Shift+Insert pastes on every system; the other paste keys (Ctrl+V), undo,
+    // redo and cut reach the edit commands through the field's key handling.
+    if (key == Qt::Key_Insert && mods == Qt::ShiftModifier) {
+        PasteText(QGuiApplication::clipboard()->text());
         return true;
     }
     if (mods == Qt::NoModifier) {
@@ -503,11 +568,11 @@ bool TMaskEdit::KeyDown(QKeyEvent *e)
         DefaultKey(e);
         return true;
     }
-    DefaultKey(e);
+    const bool consumed = TEdit::KeyDown(e);
     const int p = CaretIndex();
     if (p >= 0 && p <= m_editMask.size()) {
         SkipLiterals();
-        return e->isAccepted();
+        return consumed;
     }
     return true;
 }

@@ -8,6 +8,11 @@
 // goes to TextInvalid (OnEditTextInvalid when set, else EEditTextInvalid),
 // which ends in an error box with the focus back in the field and the window
 // kept open. Writing Text, setting EditMask and pasting never show a message.
+// Every way text enters the field goes through the mask: typed characters
+// (keys, input methods) are typed one by one, text handed over whole (paste
+// by key or context menu, the middle button, a drop) replaces the content and
+// is checked as Shift+Insert does, undo and redo are checked the same way, and
+// Cut and Delete of a selection blank its input positions.
 // With an empty EditMask the control is the plain edit field.
 #pragma once
 
@@ -71,6 +76,12 @@ protected:
     void FocusGained() override;
     void FocusLost() override;
     bool CloseQuery() override;
+    void PasteText(const QString &text) override;
+    void Undo() override;
+    void Redo() override;
+    void CutSelection() override;
+    void DeleteSelection() override;
+    void inputMethodEvent(QInputMethodEvent *e) override;
 
 private:
     // The field drives both itself.
@@ -80,8 +91,12 @@ private:
     QString maskPart() const;
     QString format(const QString &value, bool literalsInPlace) const;
     void leftKey();
-    void paste();
     void deleteKey();
+    // Blanks the input positions of the selection and selects it again.
+    void blankSelection();
+    // Checks what the field now shows; if the check raises, previous is shown
+    // again and the error goes no further.
+    void checkShown(const QString &previous);
     // The check of focus loss and close query; false when it failed with
     // an error box.
     bool checkOnLeave();

@@ -361,16 +361,17 @@ void TSideBar::drawHeaders(TCanvas &canvas)
                                   {l + w + 10 + s, top - t1 + s},
                                   {rt, top - t1 + s}};
         canvas.PolyLine(outline, 5);
-        // A wide pen reaches right of its path; the right edge is drawn one
-        // column in so that it lies on the last two columns of the header.
+        // The grey right edge runs on the header area's last column: the
+        // second column of the wide pen lies right of the area and is clipped,
+        // so one grey column shows, with Color between it and the page.
         canvas.SetPenColor(clGray);
         if (i > 0 && i - 1 != m_select)
-            canvas.Line(rt - 1, top - t1 + s + 2, rt - 1, top + 1);
+            canvas.Line(rt, top - t1 + s + 2, rt, top + 1);
         if (open) {
-            canvas.Line(rt - 1, top - t1 + s - 2, rt - 1, bottom + 2);
+            canvas.Line(rt, top - t1 + s - 2, rt, bottom + 2);
             canvas.LineTo(l, bottom + 2);
         } else {
-            canvas.Line(rt - 1, top - t1 + s - 2, rt - 1, top - t1 - 7);
+            canvas.Line(rt, top - t1 + s - 2, rt, top - t1 - 7);
         }
         canvas.SetPenWidth(1);
         const TPoint groove[] = {{l + 2, top - t1 - 3}, {l + w + 10, top - t1 - 3}, {l + w + 10 + s, top - t1 + s}};

@@ -3,21 +3,52 @@
 #include "Dialogs.h"
 #include "Forms.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QStyleHints>
 
 namespace {
 
 constexpr int QtNoLimit = 32767;
 
-// A key that types a character: printable text without Ctrl, Alt or Meta.
-bool isCharacterKey(const QKeyEvent *e)
+// The text a key types: what QLineEdit's own key handling would insert (a
+// printable, private-use or format character, also with Alt or Meta held),
+// never with Ctrl or Ctrl+Shift alone. Empty for a key that types nothing.
+QString typedText(const QKeyEvent *e)
 {
-    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
     const QString t = e->text();
-    return t.size() == 1 && t[0].isPrint();
+    if (t.isEmpty())
+        return {};
+    const QChar c = t[0];
+    if (c.category() == QChar::Other_Format)
+        return t;
+    if (e->modifiers() == Qt::ControlModifier || e->modifiers() == (Qt::ShiftModifier | Qt::ControlModifier))
+        return {};
+    if (c.isPrint() || c.category() == QChar::Other_PrivateUse
+        || (c.isHighSurrogate() && t.size() > 1 && t[1].isLowSurrogate()))
+        return t;
+    return {};
+}
+
+// A context menu entry as QLineEdit shows it, with its key when the system
+// shows keys in context menus.
+QAction *addEntry(QMenu *menu, const char *text, QKeySequence::StandardKey key, bool enabled)
+{
+    QString caption = QCoreApplication::translate("QLineEdit", text);
+    if (key != QKeySequence::UnknownKey && !QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus)
+        && QGuiApplication::styleHints()->showShortcutsInContextMenus())
+        caption += u'\t' + QKeySequence(key).toString(QKeySequence::NativeText);
+    QAction *action = menu->addAction(caption);
+    action->setEnabled(enabled);
+    return action;
 }
 
 } // namespace
@@ -56,8 +87,51 @@ void TEdit::KeyPress(QChar key)
 
 bool TEdit::KeyDown(QKeyEvent *e)
 {
-    DefaultKey(e);
-    return e->isAccepted();
+    if (e->matches(QKeySequence::Paste)) {
+        // Ctrl+Shift+Insert pastes the selection where the system has one.
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        const bool selection = e->key() == Qt::Key_Insert
+                               && e->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)
+                               && clipboard->supportsSelection();
+        PasteText(clipboard->text(selection ? QClipboard::Selection : QClipboard::Clipboard));
+    } else if (e->matches(QKeySequence::Undo)) {
+        Undo();
+    } else if (e->matches(QKeySequence::Redo)) {
+        Redo();
+    } else if (e->matches(QKeySequence::Cut)) {
+        CutSelection();
+    } else {
+        DefaultKey(e);
+        return e->isAccepted();
+    }
+    return true;
+}
+
+void TEdit::PasteText(const QString &text)
+{
+    if (!text.isEmpty() || hasSelectedText())
+        insert(text);
+}
+
+void TEdit::Undo()
+{
+    undo();
+}
+
+void TEdit::Redo()
+{
+    redo();
+}
+
+void TEdit::CutSelection()
+{
+    cut();
+}
+
+void TEdit::DeleteSelection()
+{
+    if (hasSelectedText())
+        del();
 }
 
 bool TEdit::CloseQuery()
@@ -97,15 +171,75 @@ void TEdit::keyPressEvent(QKeyEvent *e)
         QLineEdit::keyPressEvent(e);
         return;
     }
-    if (isCharacterKey(e)) {
+    const QString typed = typedText(e);
+    if (!typed.isEmpty()) {
         e->accept();
-        KeyPress(e->text()[0]);
+        for (const QChar c : typed)
+            KeyPress(c);
         return;
     }
     if (KeyDown(e))
         e->accept();
     else
         e->ignore();
+}
+
+void TEdit::contextMenuEvent(QContextMenuEvent *e)
+{
+    auto *menu = new QMenu(this);   // frees itself when it closes
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool editable = !isReadOnly();
+    const bool selected = hasSelectedText();
+    if (editable) {
+        connect(addEntry(menu, "&Undo", QKeySequence::Undo, isUndoAvailable()), &QAction::triggered, this,
+                [this] { Undo(); });
+        connect(addEntry(menu, "&Redo", QKeySequence::Redo, isRedoAvailable()), &QAction::triggered, this,
+                [this] { Redo(); });
+        menu->addSeparator();
+        connect(addEntry(menu, "Cu&t", QKeySequence::Cut, selected), &QAction::triggered, this,
+                [this] { CutSelection(); });
+    }
+    connect(addEntry(menu, "&Copy", QKeySequence::Copy, selected), &QAction::triggered, this, [this] { copy(); });
+    if (editable) {
+        const bool clip = !QGuiApplication::clipboard()->text().isEmpty();
+        connect(addEntry(menu, "&Paste", QKeySequence::Paste, clip), &QAction::triggered, this,
+                [this] { PasteText(QGuiApplication::clipboard()->text()); });
+        connect(addEntry(menu, "Delete", QKeySequence::UnknownKey, selected), &QAction::triggered, this,
+                [this] { DeleteSelection(); });
+    }
+    menu->addSeparator();
+    connect(addEntry(menu, "Select All", QKeySequence::SelectAll, !text().isEmpty() && selectedText() != text()),
+            &QAction::triggered, this, [this] { selectAll(); });
+    menu->popup(e->globalPos());
+    e->accept();
+}
+
+void TEdit::mouseReleaseEvent(QMouseEvent *e)
+{
+    // The middle button pastes the selection where the system has one.
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (e->button() == Qt::MiddleButton && !isReadOnly() && clipboard->supportsSelection()) {
+        deselect();
+        PasteText(clipboard->text(QClipboard::Selection));
+        e->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(e);
+}
+
+void TEdit::dropEvent(QDropEvent *e)
+{
+    const QString text = e->mimeData()->text();
+    if (isReadOnly() || text.isNull()) {
+        QLineEdit::dropEvent(e);
+        return;
+    }
+    // The drop caret that the drag showed goes, as when the drag leaves.
+    QDragLeaveEvent leave;
+    QLineEdit::dragLeaveEvent(&leave);
+    setCursorPosition(cursorPositionAt(e->position().toPoint()));
+    e->acceptProposedAction();
+    PasteText(text);
 }
 
 void TEdit::focusInEvent(QFocusEvent *e)

@@ -9,8 +9,14 @@
 // its keys go to Qt's own handling.
 //
 // Derived controls refine the handling through the virtual handlers: KeyPress
-// gets every typed character, KeyDown every other key (true: consumed),
-// FocusGained and FocusLost come after the field's own focus handling.
+// gets every character a key types (with Alt too, as the field would take
+// it), KeyDown every other key (true: consumed), FocusGained and FocusLost
+// come after the field's own focus handling. Text handed over whole (a paste
+// by key or context menu, the middle button's paste of the selection, a drop)
+// goes to PasteText; the edit commands of the keys and the context menu go to
+// Undo, Redo, CutSelection and DeleteSelection. The context menu offers those
+// commands with Copy and Select All, nothing else. Text cannot be dragged out
+// of the field (QLineEdit's default, which TEdit keeps).
 #pragma once
 
 #include "Events.h"
@@ -73,6 +79,17 @@ protected:
     virtual bool KeyDown(QKeyEvent *e);
     virtual void FocusGained() {}
     virtual void FocusLost() {}
+    // Text handed to the field whole. The base version inserts it at the
+    // caret, over the selection (a drop first puts the caret at the drop
+    // point).
+    virtual void PasteText(const QString &text);
+    // The edit commands; the base versions are the field's own.
+    virtual void Undo();
+    virtual void Redo();
+    // Copies the selection to the clipboard and removes it.
+    virtual void CutSelection();
+    // Removes the selection (the context menu's Delete).
+    virtual void DeleteSelection();
     // The answer to the close query of the holding window; the base version
     // asks OnCloseQuery.
     virtual bool CloseQuery();
@@ -88,6 +105,9 @@ protected:
     void DefaultKey(QKeyEvent *e) { QLineEdit::keyPressEvent(e); }
 
     void keyPressEvent(QKeyEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
     bool event(QEvent *e) override;

@@ -1,7 +1,8 @@
 // TMaskEdit: the mask character at a position, the sections and the empty
 // template, formatting and reading Text with and without literals, the check
-// with its completion and misfits, typing and keys, and the checks when the
-// focus leaves and when the window is asked to close.
+// with its completion and misfits, typing and keys, every other way text
+// enters the field (context menu, drop, middle button, undo, input method),
+// and the checks when the focus leaves and when the window is asked to close.
 #include "DialogRecorder.h"
 #include "Errors.h"
 #include "Mask.h"
@@ -9,9 +10,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QTest>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -209,8 +215,9 @@ TEST_F(MaskTest, MisfitWithoutHandlerRaisesTheMessage)
 }
 
 // A window with the masked edit and a second field to move the focus to.
+// (Public, so that the tables of ways to give text can drive it.)
 class MaskInputTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         window.resize(300, 80);
@@ -234,6 +241,83 @@ protected:
     QString display() const { return static_cast<QLineEdit *>(edit)->text(); }
     void type(const char *keys) { QTest::keyClicks(edit, QString::fromUtf8(keys)); }
     void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(edit, k, m); }
+    // The first key of a standard command on this system.
+    void key(QKeySequence::StandardKey command)
+    {
+        const QKeyCombination k = QKeySequence(command)[0];
+        QTest::keyClick(edit, k.key(), k.keyboardModifiers());
+    }
+    // A point inside the field, in the window's coordinates.
+    QPoint fieldPoint() const { return edit->geometry().center(); }
+
+    // The field's context menu, opened by a secondary click on the field as
+    // the window system delivers it.
+    QMenu *openContextMenu()
+    {
+        EXPECT_EQ(window.childAt(fieldPoint()), edit);
+        QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, fieldPoint());
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        EXPECT_NE(menu, nullptr) << "no context menu";
+        return menu;
+    }
+    // The entries of a menu as shown, without their keys.
+    static QStringList entries(const QMenu *menu)
+    {
+        QStringList names;
+        for (const QAction *a : menu->actions())
+            names << (a->isSeparator() ? QStringLiteral("-") : a->text().section(u'\t', 0, 0));
+        return names;
+    }
+    static QAction *entry(const QMenu *menu, const QString &name)
+    {
+        for (QAction *a : menu->actions())
+            if (a->text().section(u'\t', 0, 0) == name)
+                return a;
+        ADD_FAILURE() << "no entry " << name.toStdString();
+        return nullptr;
+    }
+    // Chooses an entry of the context menu with the mouse.
+    void choose(const QString &name)
+    {
+        QMenu *menu = openContextMenu();
+        if (!menu)
+            return;
+        QAction *a = entry(menu, name);
+        if (!a)
+            return;
+        ASSERT_TRUE(a->isEnabled()) << name.toStdString();
+        const QPoint at = menu->actionGeometry(a).center();
+        QTest::mouseMove(menu, at);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_TRUE(edit->hasFocus());
+    }
+    // Text dragged from elsewhere and dropped on the field.
+    void drop(const QString &text)
+    {
+        QMimeData data;
+        data.setText(text);
+        const QPoint at = fieldPoint();
+        QWidget *target = window.childAt(at);
+        ASSERT_EQ(target, edit);
+        const QPoint local = target->mapFrom(&window, at);
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(local, actions, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(local, actions, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &move);
+        QDropEvent dropped(QPointF(local), actions, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &dropped);
+        EXPECT_TRUE(dropped.isAccepted());
+    }
+    // Text an input method has composed, as it hands it to the focused field.
+    void compose(const QString &text)
+    {
+        QInputMethodEvent e;
+        e.setCommitString(text);
+        QApplication::sendEvent(QApplication::focusObject(), &e);
+    }
 
     NationalSeparators separators;
     DialogRecorder dialogs;
@@ -361,6 +445,188 @@ TEST_F(MaskInputTest, PastedMisfitStaysWithAHandler)
     key(Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(display(), QStringLiteral("311299"));
     EXPECT_EQ(calls, 1);
+}
+
+// Text handed to the field "99/99;1;_" whole, and what the field shows after.
+const struct WholeText {
+    const char *text;
+    const char *after;
+} WholeTexts[] = {
+    {"abcdef", "__.__"},     // refused: the old content stays
+    {"12", "12.__"},         // completed from the mask
+    {"12.34xyz", "12.34"},   // surplus dropped
+};
+
+// Every way of handing text to the field whole ends as Shift+Insert does:
+// the display text is replaced and checked, a misfit is refused.
+TEST_F(MaskInputTest, TextHandedOverWholeIsCheckedAsShiftInsertPastes)
+{
+    struct Path {
+        const char *name;
+        std::function<void(MaskInputTest &, const QString &)> give;
+    } paths[] = {
+        {"Shift+Insert",
+         [](MaskInputTest &t, const QString &s) {
+             QGuiApplication::clipboard()->setText(s);
+             t.key(Qt::Key_Insert, Qt::ShiftModifier);
+         }},
+        {"paste key",
+         [](MaskInputTest &t, const QString &s) {
+             QGuiApplication::clipboard()->setText(s);
+             t.key(QKeySequence::Paste);
+         }},
+        {"context menu",
+         [](MaskInputTest &t, const QString &s) {
+             QGuiApplication::clipboard()->setText(s);
+             t.choose(QStringLiteral("&Paste"));
+         }},
+        {"drop", [](MaskInputTest &t, const QString &s) { t.drop(s); }},
+    };
+    for (const Path &path : paths) {
+        for (const WholeText &c : WholeTexts) {
+            start("99/99;1;_", 1);
+            path.give(*this, QString::fromUtf8(c.text));
+            EXPECT_EQ(display(), QString::fromUtf8(c.after)) << path.name << ": " << c.text;
+        }
+    }
+    EXPECT_TRUE(dialogs.Boxes.empty());
+}
+
+// The middle button pastes the selection as Shift+Insert pastes the
+// clipboard. Only a system with a selection has it: this test runs on a real
+// X display (ctest's mask_tests_x11), and skips itself elsewhere.
+TEST_F(MaskInputTest, MiddleButtonPastesTheSelectionAsShiftInsertDoes)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        GTEST_SKIP() << "no selection on " << QGuiApplication::platformName().toStdString();
+    for (const WholeText &c : WholeTexts) {
+        start("99/99;1;_", 1);
+        clipboard->setText(QStringLiteral("clipboard"));
+        clipboard->setText(QString::fromUtf8(c.text), QClipboard::Selection);
+        ASSERT_EQ(window.childAt(fieldPoint()), edit);
+        QTest::mouseClick(window.windowHandle(), Qt::MiddleButton, {}, fieldPoint());
+        EXPECT_EQ(display(), QString::fromUtf8(c.after)) << c.text;
+    }
+    EXPECT_TRUE(dialogs.Boxes.empty());
+}
+
+TEST_F(MaskInputTest, TextHandedOverWholeIsToldToTheHandler)
+{
+    int calls = 0;
+    edit->OnEditTextInvalid = [&](TObject *) { ++calls; };
+    start("99/99;1;_");
+    QGuiApplication::clipboard()->setText(QStringLiteral("abcdef"));
+    choose(QStringLiteral("&Paste"));
+    EXPECT_EQ(display(), QStringLiteral("abcdef"));
+    EXPECT_EQ(calls, 1);
+    start("99/99;1;_");
+    drop(QStringLiteral("x1"));
+    EXPECT_EQ(display(), QStringLiteral("x1"));
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(MaskInputTest, ContextMenuOffersOnlyTheEditCommands)
+{
+    start("99/99;1;_");
+    edit->SetText(QStringLiteral("12.34"));
+    edit->setSelection(1, 3);
+    QGuiApplication::clipboard()->setText(QStringLiteral("1"));
+    QMenu *menu = openContextMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(entries(menu), (QStringList{"&Undo", "&Redo", "-", "Cu&t", "&Copy", "&Paste", "Delete", "-",
+                                          "Select All"}));
+    menu->close();
+    edit->setReadOnly(true);
+    menu = openContextMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(entries(menu), (QStringList{"&Copy", "-", "Select All"}));
+    menu->close();
+}
+
+// Cut and Delete of a selection blank its input positions, as the Delete
+// key does, so the literals keep their places.
+TEST_F(MaskInputTest, CutAndDeleteBlankTheSelection)
+{
+    struct Command {
+        const char *name;
+        std::function<void(MaskInputTest &)> run;
+        bool copies;
+    } commands[] = {
+        {"cut key", [](MaskInputTest &t) { t.key(QKeySequence::Cut); }, true},
+        {"Shift+Delete", [](MaskInputTest &t) { t.key(Qt::Key_Delete, Qt::ShiftModifier); }, true},
+        {"menu Cut", [](MaskInputTest &t) { t.choose(QStringLiteral("Cu&t")); }, true},
+        {"menu Delete", [](MaskInputTest &t) { t.choose(QStringLiteral("Delete")); }, false},
+    };
+    for (const Command &c : commands) {
+        start("99/99;1;_");
+        edit->SetText(QStringLiteral("12.34"));
+        edit->setSelection(1, 3);
+        QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+        c.run(*this);
+        EXPECT_EQ(display(), QStringLiteral("1_._4")) << c.name;
+        EXPECT_EQ(edit->selectedText(), QStringLiteral("_._")) << c.name;
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copies ? QStringLiteral("2.3") : QStringLiteral("old"))
+            << c.name;
+    }
+}
+
+// Undo and redo bring back what the field showed before, checked as a
+// paste is: typing over a selection shortens the content (the field's own
+// editing), and redoing that is refused.
+TEST_F(MaskInputTest, UndoAndRedoAreChecked)
+{
+    struct Trigger {
+        const char *name;
+        std::function<void(MaskInputTest &)> undo, redo;
+    } triggers[] = {
+        {"keys", [](MaskInputTest &t) { t.key(QKeySequence::Undo); },
+         [](MaskInputTest &t) { t.key(QKeySequence::Redo); }},
+        {"context menu", [](MaskInputTest &t) { t.choose(QStringLiteral("&Undo")); },
+         [](MaskInputTest &t) { t.choose(QStringLiteral("&Redo")); }},
+    };
+    for (const Trigger &t : triggers) {
+        start("99/99;1;_");
+        edit->SetText(QStringLiteral("12.34"));
+        edit->setSelection(1, 3);
+        type("9");
+        ASSERT_EQ(display(), QStringLiteral("194")) << t.name;
+        t.undo(*this);
+        EXPECT_EQ(display(), QStringLiteral("12.34")) << t.name;
+        t.redo(*this);
+        EXPECT_EQ(display(), QStringLiteral("12.34")) << t.name;
+    }
+    EXPECT_TRUE(dialogs.Boxes.empty());
+}
+
+// Characters that reach the field other than by a plain key (with Alt held,
+// outside the basic plane, composed by an input method) are typed through
+// the mask like any other.
+TEST_F(MaskInputTest, EveryTypedCharacterGoesThroughTheMask)
+{
+    struct Case {
+        const char *name;
+        const char *mask;
+        std::function<void(MaskInputTest &)> give;
+        const char *after;
+    } cases[] = {
+        {"Alt+a", "99;1;_", [](MaskInputTest &t) { t.key(Qt::Key_A, Qt::AltModifier); }, "__"},
+        {"Alt+1", "99;1;_", [](MaskInputTest &t) { t.key(Qt::Key_1, Qt::AltModifier); }, "1_"},
+        {"emoji", "CC;1;_",
+         [](MaskInputTest &t) {
+             QTest::sendKeyEvent(QTest::Click, t.edit, Qt::Key_unknown, QStringLiteral("\U0001F600"), {});
+         },
+         "__"},
+        {"composed letter", "99;1;_", [](MaskInputTest &t) { t.compose(QStringLiteral("\u00e9")); }, "__"},
+        {"composed figures", "99;1;_", [](MaskInputTest &t) { t.compose(QStringLiteral("12")); }, "12"},
+        {"composed at any position", "CC;1;_", [](MaskInputTest &t) { t.compose(QStringLiteral("\u00e9")); },
+         "\u00e9_"},
+    };
+    for (const Case &c : cases) {
+        start(c.mask);
+        c.give(*this);
+        EXPECT_EQ(display(), QString::fromUtf8(c.after)) << c.name;
+    }
 }
 
 TEST_F(MaskInputTest, LeavingAnIncompleteFieldShowsTheErrorAndKeepsTheFocus)

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <vector>
@@ -364,14 +365,124 @@ TEST_F(SideBarTest, HeaderGeometryFollowsTheFontHeight)
         for (auto [x, y] : {std::pair{pr.Left + 1, pr.Top}, {pr.Right, pr.Bottom}, {pr.Left, pr.Bottom}, {pr.Right, pr.Top}})
             EXPECT_EQ(px(x, y), PageColor) << x << "," << y;
         EXPECT_EQ(px(pr.Left - 1, pr.Top - 5), clWhite);              // white left edge
-        EXPECT_EQ(px(pr.Right + 2, pr.Top - 5), clGray);              // grey right edge
-        EXPECT_EQ(px(pr.Right + 1, pr.Top - 5), clGray);
+        EXPECT_EQ(px(pr.Right + 2, pr.Top - 5), clGray);              // grey right edge on the last column
+        EXPECT_EQ(px(pr.Right + 1, pr.Top - 5), clLtGray);            // Color between it and the page
         EXPECT_EQ(px(100, pr.Bottom - 1), clGray);                    // grey bottom line
         EXPECT_EQ(px(100, pr.Bottom - 2), clGray);
         EXPECT_EQ(px(100, pr.Top + 1), clLtGray);                     // band above the page
         // the next header starts right under the page's bottom line
         EXPECT_EQ(headerTop(1), pr.Bottom - 3);
         EXPECT_EQ(px(3, headerTop(1)), clWhite);
+    }
+}
+
+// The headers as the side bar paints them must equal a drawing of their steps
+// made by hand on a canvas of the same size: for every header the fills
+// around the ear, the text, the white outline, the grey right edge on Rt (the
+// header area's last column), the groove and its light line; the open page
+// filled by its owner beneath. Without and with the border, and scrolled with
+// the scroll bar shown (Rt then lies left of the bar).
+TEST_F(SideBarTest, HeaderAreaMatchesALiteralDrawingOfItsSteps)
+{
+    struct Case {
+        int border;
+        int height;
+        int position;
+    } cases[] = {{0, 400, 0}, {1, 400, 0}, {1, 200, 7}};
+    const QStringList names{"Office", "Servers", "Lab", "Store"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "border " << c.border << ", height " << c.height);
+        bar.SetBorderStyle(c.border);
+        bar.SetBounds(0, 0, 200, c.height);
+        bar.Tabs().Clear();
+        addTabs({"Office", "Servers", "Lab", "Store"});
+        bar.SetSelect(1);
+        bar.SetDefaultDrawing(false);
+        bar.OnDrawTab = [](TObject *, const TRect &page, const TRect &, TCanvas &canvas) {
+            canvas.FillRect(page, PageColor);
+        };
+        ASSERT_EQ(bar.ScrollBar().Visible(), c.position > 0);
+        bar.ScrollBar().SetPosition(c.position);
+        bar.clearFocus();
+        flush();
+        const QImage shown = bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        // The drawing by hand, in the system's coordinates.
+        const int H = bar.height(), Wd = bar.width(), b = c.border, P = p(), sel = bar.Select();
+        const int sbw = bar.ScrollBar().Visible() ? bar.ScrollBar().width() : 0;
+        const int T = t(), T1 = T - 1, S = T1 / 4;
+        const TRect R{b, b, Wd - 1 - b, H - 1 - b};
+        const int L = R.Left, Rt = R.Right - sbw;
+        const TRect headers{L, R.Bottom, Rt, R.Top - T - 1};
+        TRect page;
+        page.Top = H + P - T - 2 - (sel + 1) * (T + 7) - b;
+        page.Left = 2 + b;
+        page.Right = Wd - 3 - b - sbw;
+        page.Bottom = page.Top - bar.OpenHeight() + 3;
+        ASSERT_EQ(page, bar.PageRect());
+
+        QImage drawn(shown.size(), QImage::Format_RGB32);
+        {
+            QPainter painter(&drawn);
+            TCanvas canvas(&painter, drawn.size(), bar.palette());
+            canvas.SetFont(bar.font());
+            const TColor color = bar.Color();
+            canvas.FillRect(TRect{0, 0, Wd - 1, H - 1}, color);
+            canvas.FillRect(page, PageColor);
+            canvas.SetClipRect(headers);
+            int Top = R.Top - T - 1 + P;
+            for (int i = 0; i < names.size(); ++i) {
+                const bool open = i == sel;
+                const int W = canvas.TextWidth(names[i]);
+                canvas.FillRect(TRect{L + 1, Top - T1 - 2, L + 5, Top - 1}, color);
+                canvas.FillRect(TRect{L + 5 + W, Top - T1 - 2, L + 10 + W, Top - 1}, color);
+                canvas.FillRect(TRect{L + 11 + W, Top - T1 - 4, Rt, Top}, color);
+                canvas.FillRect(TRect{L, Top - T1 - 7, Rt, Top - T1 - 5}, color);
+                canvas.SetPenColor(bar.PenColor());
+                canvas.SetBrushColor(color);
+                canvas.TextOut(L + 5, Top - T1 - 2, names[i]);
+                const int Bottom = Top - T1 - 8 - (open ? bar.OpenHeight() : 0);
+                canvas.SetPenColor(clWhite);
+                canvas.SetPenWidth(2);
+                const TPoint outline[] = {{L, open ? Bottom : Bottom - 5},
+                                          {L + 1, Top},
+                                          {L + W + 11, Top},
+                                          {L + W + 10 + S, Top - T1 + S},
+                                          {Rt, Top - T1 + S}};
+                canvas.PolyLine(outline, 5);
+                canvas.SetPenColor(clGray);
+                if (i > 0 && i - 1 != sel)
+                    canvas.Line(Rt, Top - T1 + S + 2, Rt, Top + 1);
+                if (open) {
+                    canvas.Line(Rt, Top - T1 + S - 2, Rt, Bottom + 2);
+                    canvas.LineTo(L, Bottom + 2);
+                } else {
+                    canvas.Line(Rt, Top - T1 + S - 2, Rt, Top - T1 - 7);
+                }
+                canvas.SetPenWidth(1);
+                const TPoint groove[] = {{L + 2, Top - T1 - 3}, {L + W + 10, Top - T1 - 3}, {L + W + 10 + S, Top - T1 + S}};
+                canvas.PolyLine(groove, 3);
+                canvas.SetPenColor(clWhite);
+                const TPoint light[] = {{L + 2, Top - T1 - 4}, {L + W + 11, Top - T1 - 4}, {L + W + 11 + S, Top - T1 + S}};
+                canvas.PolyLine(light, 3);
+                Top = Bottom;
+            }
+        }
+
+        int differ = 0;
+        testing::Message where;
+        for (int y = headers.Bottom; y <= headers.Top; ++y)
+            for (int x = headers.Left; x <= headers.Right; ++x)
+                if (shown.pixel(x, H - 1 - y) != drawn.pixel(x, H - 1 - y) && ++differ <= 5)
+                    where << " (" << x << "," << y << ")";
+        EXPECT_EQ(differ, 0) << "first at" << where;
+        // The edge is grey on Rt down the open page, Color on the column in;
+        // the wide pen's second column, right of Rt, leaves the frame white.
+        const int y = page.Top - 5;
+        EXPECT_EQ(shown.pixel(Rt, H - 1 - y) & 0xFFFFFF, clGray);
+        EXPECT_EQ(shown.pixel(Rt - 1, H - 1 - y) & 0xFFFFFF, clLtGray);
+        if (b == 1 && sbw == 0)
+            EXPECT_EQ(shown.pixel(Rt + 1, H - 1 - y) & 0xFFFFFF, clWhite);
     }
 }
 
