@@ -313,9 +313,9 @@ TEST_F(EditorTest, RefusedWriteIsShownAndKeepsTheDialogOpen)
     auto e = open("name=Office\n");
     bool stillOpen = false;
     {
-        ReadOnlyFolder guard(dir.path());
+        ReadOnlyPath guard(file());
         if (!guard.active())
-            GTEST_SKIP() << "cannot make a folder read-only here";
+            GTEST_SKIP() << "cannot make a file read-only here";
         run(*e, [&](TFormProfile &d) {
             d.close();
             stillOpen = d.isVisible();
