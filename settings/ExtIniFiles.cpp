@@ -406,10 +406,11 @@ struct FileCloser {
 
 // Writers of one file, threads and processes alike, take turns through an
 // exclusive flock on the file itself, held from the read to the rename.
-// Readers take no lock (a rename is atomic), so they never wait on a
-// writer, and the lock goes with a writer that dies. A writer that stays
-// stopped inside its turn makes the others give up after a while rather
-// than hang the program.
+// Readers take no lock (a rename is atomic; only a write in place, for a
+// folder that takes no new file, can show a reader a file half written),
+// so they never wait on a writer, and the lock goes with a writer that
+// dies. A writer that stays stopped inside its turn makes the others give
+// up with the write error after a while rather than hang the program.
 constexpr auto LockWaitLimit = std::chrono::seconds(10);
 
 bool lockExclusive(int fd)
