@@ -5,14 +5,17 @@
 #include "Texts.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -25,13 +28,19 @@ const char *const RectErrorText = "Error conver string to values of rect ";
 // ---- Names and values on disk --------------------------------------------
 //
 // A name or value is written as it is unless it could not be read back that
-// way (control characters, a leading quote; for keys also "=" and a leading
-// "["); then it is written in quotes with backslash escapes. A quoted text
-// that does not decode cleanly is taken as it stands.
+// way (control characters, a leading quote; for keys and values also a blank
+// at either end, which reading drops; for keys "=" and a leading "["); then
+// it is written in quotes with backslash escapes. A quoted text that does
+// not decode cleanly is taken as it stands.
 
 bool isControl(char c)
 {
     return uchar(c) < 0x20 || uchar(c) == 0x7F;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
 }
 
 enum class TokenKind { Section, Key, Value };
@@ -39,6 +48,8 @@ enum class TokenKind { Section, Key, Value };
 bool needsQuotes(const QByteArray &t, TokenKind kind)
 {
     if (t.startsWith('"'))
+        return true;
+    if (kind != TokenKind::Section && !t.isEmpty() && (isBlank(t.front()) || isBlank(t.back())))
         return true;
     if (kind == TokenKind::Key && (t.startsWith('[') || t.contains('=')))
         return true;
@@ -139,17 +150,22 @@ struct IniLine {
     qsizetype next = 0;       // first byte of the next line
     Kind kind = Other;
     QByteArrayView name;      // section name of a header, key of an entry
-    qsizetype valueBegin = 0; // entry: first byte after "="
+    qsizetype valueBegin = 0; // entry: the value, without the blanks around it
+    qsizetype valueEnd = 0;
 };
 
 // Walks the headers of a file's content and the lines of the section asked
-// for (lines before the first header belong to no section). A line's name
-// stays valid until the next call of next().
+// for (lines before the first header belong to no section). A leading UTF-8
+// byte order mark belongs to no line, so it stays where it is. Blanks
+// around a key and around "=" are no part of the key or the value. A
+// line's name stays valid until the next call of next().
 class IniScanner {
 public:
     IniScanner(const QByteArray &content, const QByteArray &section)
         : m_d(content.constData()), m_size(content.size()), m_section(section)
     {
+        if (content.startsWith("\xEF\xBB\xBF"))
+            m_start = m_pos = 3;
     }
 
     // The next header, or the next line of the section asked for; lines of
@@ -198,7 +214,7 @@ private:
                 return false;
             }
             const qsizetype at = static_cast<const char *>(p) - m_d;
-            if (at == 0 || m_d[at - 1] == '\n') {
+            if (at == m_start || (at > m_start && m_d[at - 1] == '\n')) {
                 m_pos = at;
                 return true;
             }
@@ -207,29 +223,49 @@ private:
         return false;
     }
 
+    qsizetype skipBlanks(qsizetype from, qsizetype end) const
+    {
+        while (from < end && isBlank(m_d[from]))
+            ++from;
+        return from;
+    }
+
+    qsizetype dropBlanks(qsizetype from, qsizetype end) const
+    {
+        while (end > from && isBlank(m_d[end - 1]))
+            --end;
+        return end;
+    }
+
     void classifyEntry(IniLine &line)
     {
-        const qsizetype b = line.begin, e = line.end;
+        const qsizetype b = skipBlanks(line.begin, line.end), e = line.end;
+        qsizetype eq = -1;
         if (b < e && m_d[b] == '"') {
             const qsizetype after = decodeQuoted(m_d, b, e, m_storage);
-            if (after > 0 && after < e && m_d[after] == '=') {
-                line.kind = IniLine::Entry;
-                line.name = m_storage;
-                line.valueBegin = after + 1;
-                return;
+            if (after > 0) {
+                const qsizetype at = skipBlanks(after, e);
+                if (at < e && m_d[at] == '=') {
+                    line.name = m_storage;
+                    eq = at;
+                }
             }
         }
-        const void *eq = memchr(m_d + b, '=', size_t(e - b));
-        if (!eq)
-            return;
-        const qsizetype at = static_cast<const char *>(eq) - m_d;
+        if (eq < 0) {
+            const void *found = memchr(m_d + b, '=', size_t(e - b));
+            if (!found)
+                return;
+            eq = static_cast<const char *>(found) - m_d;
+            line.name = QByteArrayView(m_d + b, dropBlanks(b, eq) - b);
+        }
         line.kind = IniLine::Entry;
-        line.name = QByteArrayView(m_d + b, at - b);
-        line.valueBegin = at + 1;
+        line.valueBegin = skipBlanks(eq + 1, e);
+        line.valueEnd = dropBlanks(line.valueBegin, e);
     }
 
     const char *m_d;
     qsizetype m_size;
+    qsizetype m_start = 0;
     qsizetype m_pos = 0;
     QByteArray m_section;
     bool m_inSection = false;
@@ -244,7 +280,7 @@ QByteArray nameBytes(const QString &name)
 QString valueText(const IniScanner &s, const IniLine &line)
 {
     QByteArray storage;
-    return CutText(QString::fromUtf8(decodeWhole(s.data(), line.valueBegin, line.end, storage)));
+    return CutText(QString::fromUtf8(decodeWhole(s.data(), line.valueBegin, line.valueEnd, storage)));
 }
 
 QByteArray entryLine(const QByteArray &key, const QByteArray &value)
@@ -296,13 +332,18 @@ bool writeAll(int fd, const char *data, qsizetype size)
     return true;
 }
 
-QString folderOf(const QString &path)
+bool writeAllFromStart(int fd, const QByteArray &content)
 {
-    const qsizetype slash = path.lastIndexOf(u'/');
+    return ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, content.constData(), content.size());
+}
+
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
     if (slash < 0)
-        return QStringLiteral(".");
+        return ".";
     if (slash == 0)
-        return QStringLiteral("/");
+        return "/";
     return path.left(slash);
 }
 
@@ -315,54 +356,32 @@ void syncPath(const QByteArray &path, int flags)
     }
 }
 
-} // namespace
-
-// ---- TIniFile -------------------------------------------------------------------
-
-TIniFile::TIniFile(const QString &FileName) : m_fileName(FileName)
+// The file that path leads to once the symbolic links at its end are
+// followed; it need not exist (a dangling link). False for a loop or a link
+// that cannot be read.
+bool followLinks(const QByteArray &path, QByteArray &target)
 {
-    // Writes replace the file by rename: aim them at the file a link points to.
-    const QFileInfo info(FileName);
-    if (info.isSymLink() && info.exists())
-        m_fileName = info.canonicalFilePath();
-    const QByteArray p = pathBytes(m_fileName);
-    // Never blocking: a FIFO in the file's place must not hold the program.
-    int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0)
-        fd = ::open(p.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        RaiseIniError(QString::fromLatin1(OpenErrorText) + u'.');
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    if (!regular)
-        RaiseIniError(QString::fromLatin1(OpenErrorText) + u'.');
+    QByteArray p = path;
+    for (int hops = 0; hops <= 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            target = p;
+            return true;
+        }
+        QByteArray link(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(p.constData(), link.data(), size_t(link.size()));
+        if (n <= 0 || n >= link.size())
+            return false;
+        link.truncate(n);
+        p = link.startsWith('/') ? link : folderOf(p) + '/' + link;
+    }
+    return false;
 }
 
-TIniFile::~TIniFile()
-{
-    if (!m_written)
-        return;
-    syncPath(pathBytes(m_fileName), O_RDONLY);
-    syncPath(pathBytes(folderOf(m_fileName)), O_RDONLY | O_DIRECTORY);
-}
-
-void TIniFile::RaiseIniError(const QString &message) const
-{
-    throw EIniFileError(message);
-}
-
-QByteArray TIniFile::readContent() const
+// The whole content of an open regular file, read from its start.
+QByteArray readAll(int fd, const struct stat &st)
 {
     QByteArray content;
-    const int fd = ::open(pathBytes(m_fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return content;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {   // replaced by a FIFO or a device since
-        ::close(fd);
-        return content;
-    }
     qsizetype chunk = 65536;
     if (st.st_size > 0)
         chunk = qsizetype(st.st_size) + 1;   // one read for the whole file, one to see its end
@@ -377,31 +396,177 @@ QByteArray TIniFile::readContent() const
             break;
         chunk = 65536;
     }
-    ::close(fd);
     return content;
 }
 
-void TIniFile::replaceContent(const QByteArray &content)
+struct FileCloser {
+    int fd;
+    ~FileCloser() { ::close(fd); }
+};
+
+// Writers of one file, threads and processes alike, take turns through an
+// exclusive flock on the file itself, held from the read to the rename.
+// Readers take no lock (a rename is atomic; only a write in place, for a
+// folder that takes no new file, can show a reader a file half written),
+// so they never wait on a writer, and the lock goes with a writer that
+// dies. A writer that stays stopped inside its turn makes the others give
+// up with the write error after a while rather than hang the program.
+constexpr auto LockWaitLimit = std::chrono::seconds(10);
+
+bool lockExclusive(int fd)
 {
-    const QString folder = folderOf(m_fileName);
-    const QString base = m_fileName.mid(m_fileName.lastIndexOf(u'/') + 1);
-    QByteArray tmp = pathBytes(folder + u'/' + u'.' + base) + ".XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0)
-        RaiseIniError(QString::fromLatin1(WriteErrorText) + u'.');
-    mode_t mode = 0644;
-    struct stat st {};
-    if (::stat(pathBytes(m_fileName).constData(), &st) == 0)
-        mode = st.st_mode & 07777;
-    bool ok = writeAll(fd, content.constData(), content.size());
-    ok = ::fchmod(fd, mode) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(tmp.constData(), pathBytes(m_fileName).constData()) == 0;
-    if (!ok) {
-        ::unlink(tmp.constData());
-        RaiseIniError(QString::fromLatin1(WriteErrorText) + u'.');
+    using namespace std::chrono_literals;
+    const auto until = std::chrono::steady_clock::now() + LockWaitLimit;
+    std::chrono::microseconds pause = 100us;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return true;   // a file system without locks: write without one
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(pause);
+        pause = std::min<std::chrono::microseconds>(pause * 2, 20ms);
     }
-    m_written = true;
+}
+
+// The folder refuses a new name or a rename (as opposed to a full disk).
+bool folderRefuses(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// Writes the new content over the old one in the file itself; on failure
+// the old content is put back. Room is taken first, so a full disk leaves
+// the file as it was.
+bool writeInPlace(int fd, const QByteArray &old, const QByteArray &content)
+{
+    if (content.size() > old.size() && ::posix_fallocate(fd, 0, off_t(content.size())) != 0) {
+        ::ftruncate(fd, off_t(old.size()));
+        return false;
+    }
+    if (writeAllFromStart(fd, content) && ::ftruncate(fd, off_t(content.size())) == 0)
+        return true;
+    writeAllFromStart(fd, old);
+    ::ftruncate(fd, off_t(old.size()));
+    return false;
+}
+
+// Puts the new content in the place of the open file fd (named target): a
+// temporary file in its folder, with the file's mode, renamed over it, so
+// that no reader sees half a file and a killed writer leaves the old one;
+// in place when the folder takes no new name.
+bool replaceFile(const QByteArray &target, int fd, const struct stat &st, const QByteArray &old,
+                 const QByteArray &content)
+{
+    const QByteArray base = target.mid(target.lastIndexOf('/') + 1);
+    QByteArray tmp = folderOf(target) + "/." + base + ".XXXXXX";
+    const int t = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (t < 0)
+        return folderRefuses(errno) && writeInPlace(fd, old, content);
+    bool ok = writeAll(t, content.constData(), content.size());
+    ok = ::fchmod(t, st.st_mode & 07777) == 0 && ok;
+    ok = ::close(t) == 0 && ok;
+    if (ok && ::rename(tmp.constData(), target.constData()) == 0)
+        return true;
+    const int error = errno;
+    ::unlink(tmp.constData());
+    return ok && folderRefuses(error) && writeInPlace(fd, old, content);
+}
+
+} // namespace
+
+// ---- TIniFile -------------------------------------------------------------------
+
+TIniFile::TIniFile(const QString &FileName) : m_fileName(FileName)
+{
+    const QString openError = QString::fromLatin1(OpenErrorText) + u'.';
+    const QByteArray p = pathBytes(m_fileName);
+    // A link that leads to no file yet: the first write makes it.
+    struct stat st {};
+    if (::lstat(p.constData(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(p.constData(), &st) != 0 &&
+        errno == ENOENT) {
+        QByteArray target;
+        struct stat folder {};
+        if (!followLinks(p, target) || ::stat(folderOf(target).constData(), &folder) != 0 ||
+            !S_ISDIR(folder.st_mode))
+            RaiseIniError(openError);
+        return;
+    }
+    // Never blocking: a FIFO in the file's place must not hold the program.
+    int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        fd = ::open(p.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        RaiseIniError(openError);
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular)
+        RaiseIniError(openError);
+}
+
+TIniFile::~TIniFile()
+{
+    if (m_writtenTo.isEmpty())
+        return;
+    syncPath(m_writtenTo, O_RDONLY);
+    syncPath(folderOf(m_writtenTo), O_RDONLY | O_DIRECTORY);
+}
+
+void TIniFile::RaiseIniError(const QString &message) const
+{
+    throw EIniFileError(message);
+}
+
+QByteArray TIniFile::readContent() const
+{
+    const int fd = ::open(pathBytes(m_fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    FileCloser closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))   // replaced by a FIFO or a device since
+        return QByteArray();
+    return readAll(fd, st);
+}
+
+void TIniFile::changeContent(const ContentChange &change)
+{
+    const QString writeError = QString::fromLatin1(WriteErrorText) + u'.';
+    QByteArray target;
+    if (!followLinks(pathBytes(m_fileName), target))
+        RaiseIniError(writeError);
+    // A writer that waited for the lock may find its file replaced by the
+    // one before it: it then locks the file that is there now.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int fd = ::open(target.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            if (!change(QByteArray()))
+                return;   // nothing to write: a missing file stays missing
+            fd = ::open(target.constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+        }
+        if (fd < 0)
+            RaiseIniError(writeError);   // among others a file we may not write
+        FileCloser closer{fd};           // closing ends the lock
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !lockExclusive(fd))
+            RaiseIniError(writeError);
+        struct stat named {};
+        if (::stat(target.constData(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino)
+            continue;
+        ::fstat(fd, &st);
+        const QByteArray content = readAll(fd, st);
+        const std::optional<QByteArray> changed = change(content);
+        if (!changed)
+            return;
+        if (!replaceFile(target, fd, st, content, *changed))
+            RaiseIniError(writeError);
+        m_writtenTo = target;
+        return;
+    }
+    RaiseIniError(writeError);
 }
 
 QString TIniFile::ReadString(const QString &Section, const QString &Key, const QString &Default)
@@ -465,45 +630,45 @@ void TIniFile::ReadSectionValues(const QString &Section, TStringList &List)
 
 void TIniFile::WriteString(const QString &Section, const QString &Key, const QString &Value)
 {
-    const QByteArray content = readContent();
     const QByteArray section = nameBytes(Section), key = nameBytes(Key);
     const QByteArray newLine = entryLine(key, CutText(Value).toUtf8());
-
-    std::vector<Edit> edits;
-    bool found = false, unchanged = false, sectionSeen = false;
-    IniLine line;
-    qsizetype lastEnd = 0, lastNext = 0;   // the last header or entry of the section
-    IniScanner s(content, section);
-    while (s.next(line)) {
-        if (!s.inSection() || line.kind == IniLine::Other)
-            continue;
-        sectionSeen = true;
-        lastEnd = line.end;
-        lastNext = line.next;
-        if (line.kind != IniLine::Entry || line.name != QByteArrayView(key))
-            continue;
-        if (!found) {
-            found = true;
-            unchanged = QByteArrayView(content).sliced(line.begin, line.end - line.begin) == newLine;
-            edits.push_back(Edit{line.begin, line.end - line.begin, newLine});
-        } else {
-            unchanged = false;   // a later copy of the key goes
-            edits.push_back(Edit{line.begin, line.next - line.begin, {}});
+    changeContent([&](const QByteArray &content) -> std::optional<QByteArray> {
+        std::vector<Edit> edits;
+        bool found = false, unchanged = false, sectionSeen = false;
+        IniLine line;
+        qsizetype lastEnd = 0, lastNext = 0;   // the last header or entry of the section
+        IniScanner s(content, section);
+        while (s.next(line)) {
+            if (!s.inSection() || line.kind == IniLine::Other)
+                continue;
+            sectionSeen = true;
+            lastEnd = line.end;
+            lastNext = line.next;
+            if (line.kind != IniLine::Entry || line.name != QByteArrayView(key))
+                continue;
+            if (!found) {
+                found = true;
+                unchanged = QByteArrayView(content).sliced(line.begin, line.end - line.begin) == newLine;
+                edits.push_back(Edit{line.begin, line.end - line.begin, newLine});
+            } else {
+                unchanged = false;   // a later copy of the key goes
+                edits.push_back(Edit{line.begin, line.next - line.begin, {}});
+            }
         }
-    }
-    if (found && unchanged)
-        return;
-    if (!found && sectionSeen) {
-        const bool terminated = lastNext > lastEnd;
-        edits.push_back(Edit{lastNext, 0, (terminated ? QByteArray() : QByteArray("\n")) + newLine + '\n'});
-    } else if (!found) {
-        QByteArray text;
-        if (!content.isEmpty())
-            text = content.endsWith('\n') ? "\n" : "\n\n";
-        text += '[' + encodeToken(section, TokenKind::Section) + "]\n" + newLine + '\n';
-        edits.push_back(Edit{content.size(), 0, text});
-    }
-    replaceContent(applyEdits(content, std::move(edits)));
+        if (found && unchanged)
+            return std::nullopt;
+        if (!found && sectionSeen) {
+            const bool terminated = lastNext > lastEnd;
+            edits.push_back(Edit{lastNext, 0, (terminated ? QByteArray() : QByteArray("\n")) + newLine + '\n'});
+        } else if (!found) {
+            QByteArray text;
+            if (!content.isEmpty())
+                text = content.endsWith('\n') ? "\n" : "\n\n";
+            text += '[' + encodeToken(section, TokenKind::Section) + "]\n" + newLine + '\n';
+            edits.push_back(Edit{content.size(), 0, text});
+        }
+        return applyEdits(content, std::move(edits));
+    });
 }
 
 void TIniFile::WriteInteger(const QString &Section, const QString &Key, int Value)
@@ -518,29 +683,34 @@ void TIniFile::WriteBool(const QString &Section, const QString &Key, bool Value)
 
 void TIniFile::DeleteKey(const QString &Section, const QString &Key)
 {
-    const QByteArray content = readContent();
-    const QByteArray key = nameBytes(Key);
-    std::vector<Edit> edits;
-    IniScanner s(content, nameBytes(Section));
-    IniLine line;
-    while (s.next(line))
-        if (line.kind == IniLine::Entry && s.inSection() && line.name == QByteArrayView(key))
-            edits.push_back(Edit{line.begin, line.next - line.begin, {}});
-    if (!edits.empty())
-        replaceContent(applyEdits(content, std::move(edits)));
+    const QByteArray section = nameBytes(Section), key = nameBytes(Key);
+    changeContent([&](const QByteArray &content) -> std::optional<QByteArray> {
+        std::vector<Edit> edits;
+        IniScanner s(content, section);
+        IniLine line;
+        while (s.next(line))
+            if (line.kind == IniLine::Entry && s.inSection() && line.name == QByteArrayView(key))
+                edits.push_back(Edit{line.begin, line.next - line.begin, {}});
+        if (edits.empty())
+            return std::nullopt;
+        return applyEdits(content, std::move(edits));
+    });
 }
 
 void TIniFile::EraseSection(const QString &Section)
 {
-    const QByteArray content = readContent();
-    std::vector<Edit> edits;
-    IniScanner s(content, nameBytes(Section));
-    IniLine line;
-    while (s.next(line))
-        if (s.inSection())
-            edits.push_back(Edit{line.begin, line.next - line.begin, {}});
-    if (!edits.empty())
-        replaceContent(applyEdits(content, std::move(edits)));
+    const QByteArray section = nameBytes(Section);
+    changeContent([&](const QByteArray &content) -> std::optional<QByteArray> {
+        std::vector<Edit> edits;
+        IniScanner s(content, section);
+        IniLine line;
+        while (s.next(line))
+            if (s.inSection())
+                edits.push_back(Edit{line.begin, line.next - line.begin, {}});
+        if (edits.empty())
+            return std::nullopt;
+        return applyEdits(content, std::move(edits));
+    });
 }
 
 // ---- Rectangles and integers ----------------------------------------------------

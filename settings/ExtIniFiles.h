@@ -6,25 +6,35 @@
 #include "Geometry.h"
 
 #include <QString>
+#include <functional>
+#include <optional>
 
 class TStringList;
 
 // TIniFile: one settings file. Every operation acts on the file itself and
 // keeps no copy: a read sees the file as it is now, a write has reached the
-// file (atomically: a temporary file in the same folder, then a rename)
-// before it returns, so several objects on one file see each other's writes
-// at once. Freeing the object makes the writes durable (fsync).
+// file (atomically: a temporary file in the same folder, then a rename;
+// in place when the folder takes no new file) before it returns, so several
+// objects on one file see each other's writes at once. Writers, in threads
+// or processes, take turns by a lock on the file, so none loses another's
+// key; readers never wait. A write through a symbolic link changes the file
+// it leads to and keeps the link. Freeing the object makes the writes
+// durable (fsync).
 //
-// Files not written by us read without error: lines before the first
-// section and lines without "=" belong to no key; a section that appears
-// several times is one section; of a key that appears several times the
-// first one counts. A write changes only the lines of its key or section;
-// every other byte of the file stays as it was. Names compare exactly.
+// Files not written by us read without error: a leading byte order mark is
+// no part of the text; blanks around a key and around "=" are no part of
+// the key or its value; lines before the first section and lines without
+// "=" belong to no key; a section that appears several times is one
+// section; of a key that appears several times the first one counts. A
+// write changes only the lines of its key or section; every other byte of
+// the file stays as it was. Names compare exactly.
 // Errors: EIniFileError "Cannot open ini-file." from the constructor,
-// "Write Error." from a write the file system refuses; reads never fail.
+// "Write Error." from a write to a file the process may not write or that
+// the file system refuses (the file then stays as it was); reads never fail.
 class TIniFile : public TObject {
 public:
-    // Opens the file, creating it empty when it does not exist.
+    // Opens the file, creating it empty when it does not exist (a link that
+    // leads to no file yet gets its file at the first write).
     explicit TIniFile(const QString &FileName);
     ~TIniFile() override;
     TIniFile(const TIniFile &) = delete;
@@ -50,11 +60,14 @@ protected:
     [[noreturn]] virtual void RaiseIniError(const QString &message) const;
 
 private:
+    // The file's new content made from its present one; none: no change.
+    using ContentChange = std::function<std::optional<QByteArray>(const QByteArray &)>;
     QByteArray readContent() const;
-    void replaceContent(const QByteArray &content);
+    // Applies the change while this writer holds the file's lock.
+    void changeContent(const ContentChange &change);
 
     QString m_fileName;
-    bool m_written = false;
+    QByteArray m_writtenTo;   // the file a write went to, made durable at the end
 };
 
 // TExtIniFile: a settings file that also stores rectangles as

@@ -30,6 +30,21 @@ constexpr int ClientHeight = 318;
 constexpr int ToolbarHeight = 35;
 // The server group box holds its five controls and its caption.
 constexpr int GroupBoxHeight = 100;
+constexpr int PortFigures = 5;
+
+// The name a profile is saved under: the typed one as it will be stored (cut
+// at 255 characters), or, when another listed profile has that name, the
+// first free one of the typed name followed by ":1", ":2", ..., each cut so
+// that its suffix stays within the limit.
+QString uniqueName(const QString &typed, const TStringList &others)
+{
+    QString name = CutText(typed);
+    for (int i = 1; others.IndexOf(name) >= 0; ++i) {
+        const QString suffix = u':' + QString::number(i);
+        name = CutText(typed, MaxTextLength - int(suffix.size())) + suffix;
+    }
+    return name;
+}
 
 QLabel *label(QWidget *parent, const QString &caption, QWidget *focuses = nullptr)
 {
@@ -89,7 +104,7 @@ TFormProfile::TFormProfile(QWidget *Owner) : TDialogForm(Owner)
     PlaceControl(Label3, 8, 60, 77, DefaultSize);
     PlaceControl(EditAddress, 92, 60, 289, 22);
     EditPort = new QLineEdit(GroupBox1);
-    EditPort->setMaxLength(5);
+    EditPort->setMaxLength(PortFigures);
     EditPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EditPort));
     Label1 = label(GroupBox1, QStringLiteral("~Port:"), EditPort);
     PlaceControl(Label1, 8, 36, 77, DefaultSize);
@@ -179,7 +194,11 @@ void TFormProfile::BtnUndoOnClick(TObject *)
         NameIndex = ProfileNames ? ProfileNames->IndexOf(name) : -1;
     }
     EditAddress->setText(Ini->ReadString(Section, QStringLiteral("address"), LocalHostName()));
-    EditPort->setText(QString::number(Ini->ReadInteger(Section, QStringLiteral("port"), 5460)));
+    // A stored port longer than the field's five figures is shown whole, so
+    // that closing refuses it rather than saving it cut.
+    const QString port = QString::number(Ini->ReadInteger(Section, QStringLiteral("port"), 5460));
+    EditPort->setMaxLength(std::max<int>(PortFigures, int(port.size())));
+    EditPort->setText(port);
     CheckBoxReconnect->setChecked(Ini->ReadBool(Section, QStringLiteral("reconnect"), false));
     TrackScaleTime->SetPosition(Ini->ReadInteger(Section, QStringLiteral("scaletime"), 30));
     TrackScaleTimeOnChange(this);
@@ -202,28 +221,38 @@ void TFormProfile::TrackUpdateTimeOnChange(TObject *)
     setLabelText(LabUpdateTimeVal, FormatTimeValue(TrackUpdateTime->Position()));
 }
 
-void TFormProfile::FormProfileOnClose(TObject *, int &)
+void TFormProfile::FormProfileOnClose(TObject *, int &Action)
 {
     if (ModalResult() == mrCancel || !Ini)
         return;
     int port = 0;
     if (!StrToIntStrict(EditPort->text(), port) || port < 1 || port > 65535) {
         ShowMessage(TMsgKind::Warning, LoadStr(msgWrongPort));
+        // The dialog stays open with every edit, at the field to correct.
+        Action = caNone;
+        EditPort->setFocus(Qt::OtherFocusReason);
+        EditPort->selectAll();
         return;
     }
-    const QString typed = EditName->text();
-    QString name = typed;
+    // The profile's own name as loaded is no clash. ProfileNames changes
+    // only once every value is written: after a refused write the next
+    // close sees the list as it was.
+    TStringList others;
     if (ProfileNames) {
-        if (NameIndex >= 0 && NameIndex < ProfileNames->Count())
-            ProfileNames->Delete(NameIndex);
-        for (int i = 1; ProfileNames->IndexOf(name) >= 0; ++i)
-            name = typed + u':' + QString::number(i);
-        ProfileNames->Add(name);
+        others.Assign(*ProfileNames);
+        if (NameIndex >= 0 && NameIndex < others.Count())
+            others.Delete(NameIndex);
     }
+    const QString name = uniqueName(EditName->text(), others);
     Ini->WriteString(Section, QStringLiteral("name"), name);
     Ini->WriteString(Section, QStringLiteral("address"), EditAddress->text());
     Ini->WriteInteger(Section, QStringLiteral("port"), port);
     Ini->WriteBool(Section, QStringLiteral("reconnect"), CheckBoxReconnect->isChecked());
     Ini->WriteInteger(Section, QStringLiteral("scaletime"), TrackScaleTime->Position());
     Ini->WriteInteger(Section, QStringLiteral("updatetime"), TrackUpdateTime->Position());
+    if (ProfileNames) {
+        if (NameIndex >= 0 && NameIndex < ProfileNames->Count())
+            ProfileNames->Delete(NameIndex);
+        NameIndex = ProfileNames->Add(name);
+    }
 }

@@ -25,11 +25,14 @@ QString FormatTimeValue(int V);
 
 // TFormProfile: a modal dialog on one profile file, which it owns as Ini
 // once LoadFromFile has opened it. Closing its window validates the port
-// and saves every field (message 43 and nothing saved for a bad port); the
-// Cancel button (and Escape) ends it with mrCancel and writes nothing; Undo
-// reloads the fields from the file. ProfileNames (borrowed from the profile
-// list, set before LoadFromFile) keeps names unique: the saved name is
-// taken out of it and put back in its new form.
+// and saves every field; a bad port gives message 43, saves nothing and
+// keeps the dialog open at the port field with every edit. A refused write
+// also keeps it open. The Cancel button (and Escape) ends it with mrCancel
+// and writes nothing; Undo reloads the fields from the file. ProfileNames
+// (borrowed from the profile list, set before LoadFromFile) keeps names
+// unique as they are stored (255 characters at most): once every field is
+// written, the profile's old name is taken out of it and the saved one put
+// in.
 class TFormProfile : public TDialogForm {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "DockingToolbars.h"
+#include "Errors.h"
 #include "FileSearch.h"
 #include "FormLayout.h"
 #include "ListBoxes.h"
@@ -57,21 +58,28 @@ QString ProfileFileName(int Number)
 
 void TProfile::OpenProfile(int number)
 {
+    OpenProfile(number, ProfileFileName(number));
+}
+
+void TProfile::OpenProfile(int number, const QString &FileName)
+{
     if (Ini) {
         Raise(OnClosing, this);
         Ini.reset();
         Number = -1;
+        m_fileName.clear();
     }
     if (number < 0)
         return;
     Number = number;
-    Ini = std::make_unique<TExtIniFile>(ProfilePath());
+    m_fileName = FileName;
+    Ini = std::make_unique<TExtIniFile>(FileName);
     Raise(OnOpened, this);
 }
 
 QString TProfile::ProfilePath() const
 {
-    return ProfileFileName(Number);
+    return m_fileName.isEmpty() ? ProfileFileName(Number) : m_fileName;
 }
 
 // ---- Connection settings ----------------------------------------------------
@@ -367,34 +375,69 @@ void TFormProfiles::FormProfilesOnSetupShow(TObject *)
 void TFormProfiles::FillProfileList()
 {
     DefaultNumber = -1;
-    struct UpdateBracket {
-        TListBox *list;
-        ~UpdateBracket() { list->EndUpdate(); }
-    } bracket{ListBoxProfiles};
-    ListBoxProfiles->BeginUpdate();
-    ListBoxProfiles->Clear();
-    for (const TSearchRec &f : FindFiles(HomeDir + QStringLiteral("????????.INI"))) {
-        if (f.Directory)
-            continue;
-        int n = -1;
-        if (!StrToIntStrict(f.Name.left(8), n) || n < 0)
-            continue;
-        TExtIniFile ini(HomeDir + f.Name);
-        const QString name = ini.ReadString(QStringLiteral("profile"), QStringLiteral("name"), QString());
-        if (name.isEmpty())
-            continue;
-        QString text = name;
-        if (ini.ReadBool(QStringLiteral("profile"), QStringLiteral("default"), false)) {
-            if (DefaultNumber < 0) {
-                DefaultNumber = n;
-                text += DefaultMark;
-            } else {
-                ini.WriteBool(QStringLiteral("profile"), QStringLiteral("default"), false);
+    DefaultFile.clear();
+    m_files.clear();
+    QString openError;
+    QStringList unreadable;
+    {
+        struct UpdateBracket {
+            TListBox *list;
+            ~UpdateBracket() { list->EndUpdate(); }
+        } bracket{ListBoxProfiles};
+        ListBoxProfiles->BeginUpdate();
+        ListBoxProfiles->Clear();
+        for (const TSearchRec &f : FindFiles(HomeDir + QStringLiteral("????????.INI"))) {
+            if (f.Directory)
+                continue;
+            int n = -1;
+            if (!StrToIntStrict(f.Name.left(8), n) || n < 0)
+                continue;
+            const QString file = HomeDir + f.Name;
+            std::unique_ptr<TExtIniFile> ini;
+            try {
+                ini = std::make_unique<TExtIniFile>(file);
+            } catch (const EIniFileError &e) {
+                openError = e.Message();
+                unreadable << file;
+                continue;
             }
+            const QString name = ini->ReadString(QStringLiteral("profile"), QStringLiteral("name"), QString());
+            if (name.isEmpty())
+                continue;
+            QString text = name;
+            if (ini->ReadBool(QStringLiteral("profile"), QStringLiteral("default"), false)) {
+                if (DefaultNumber < 0) {
+                    DefaultNumber = n;
+                    DefaultFile = file;
+                    text += DefaultMark;
+                } else {
+                    // A second mark goes; a file that refuses the write
+                    // keeps it and is listed without it all the same.
+                    try {
+                        ini->WriteBool(QStringLiteral("profile"), QStringLiteral("default"), false);
+                    } catch (const EIniFileError &) {
+                    }
+                }
+            }
+            ListBoxProfiles->AddObject(text, n);
+            m_files.push_back(file);
         }
-        ListBoxProfiles->AddObject(text, n);
+        if (CurrentProfile && CurrentProfile->Number >= 0)
+            selectFile(CurrentProfile->ProfilePath());
     }
-    SelectProfileNumber(CurrentProfile ? CurrentProfile->Number : -1);
+    reportUnreadable(openError, unreadable);
+}
+
+void TFormProfiles::reportUnreadable(const QString &message, const QStringList &files)
+{
+    QStringList fresh;
+    for (const QString &f : files)
+        if (!m_reported.contains(f))
+            fresh << f;
+    if (fresh.isEmpty())
+        return;
+    m_reported << fresh;
+    ShowMessage(TMsgKind::Error, message + QStringLiteral("\n\n") + fresh.join(u'\n'));
 }
 
 void TFormProfiles::SelectProfileNumber(int N)
@@ -407,13 +450,29 @@ void TFormProfiles::SelectProfileNumber(int N)
     }
 }
 
+void TFormProfiles::selectFile(const QString &FileName)
+{
+    for (int i = 0; i < int(m_files.size()) && i < ListBoxProfiles->Count(); ++i) {
+        if (m_files[size_t(i)] == FileName) {
+            ListBoxProfiles->SetItemIndex(i);
+            return;
+        }
+    }
+}
+
 int TFormProfiles::selectedNumber() const
 {
     const int i = ListBoxProfiles->ItemIndex();
     return i < 0 ? -1 : int(ListBoxProfiles->Objects(i));
 }
 
-void TFormProfiles::EditProfile(int N)
+QString TFormProfiles::selectedFile() const
+{
+    const int i = ListBoxProfiles->ItemIndex();
+    return i < 0 || i >= int(m_files.size()) ? QString() : m_files[size_t(i)];
+}
+
+void TFormProfiles::EditProfile(const QString &FileName)
 {
     TStringList names;
     for (int i = 0; i < ListBoxProfiles->Count(); ++i)
@@ -421,7 +480,7 @@ void TFormProfiles::EditProfile(int N)
     auto editor = std::make_unique<TFormProfile>(this);
     editor->ProfileNames = &names;
     try {
-        editor->LoadFromFile(ProfileFileName(N));
+        editor->LoadFromFile(FileName);
     } catch (const std::exception &e) {
         editor.reset();
         HandleException(e);   // the message in an error box
@@ -435,7 +494,7 @@ void TFormProfiles::BtnConnectOnClick(TObject *)
 {
     if (ListBoxProfiles->ItemIndex() < 0)
         return;
-    CurrentProfile->OpenProfile(selectedNumber());
+    CurrentProfile->OpenProfile(selectedNumber(), selectedFile());
     SetModalResult(mrOk);
 }
 
@@ -457,16 +516,16 @@ void TFormProfiles::BtnAddOnClick(TObject *)
     do
         n = ProfileNumberGenerator().Next();
     while (listed(n));
-    EditProfile(n);
+    EditProfile(ProfileFileName(n));
 }
 
 void TFormProfiles::BtnChangeOnClick(TObject *)
 {
     if (ListBoxProfiles->ItemIndex() < 0)
         return;
-    const int n = selectedNumber();
-    EditProfile(n);
-    SelectProfileNumber(n);
+    const QString file = selectedFile();
+    EditProfile(file);
+    selectFile(file);
 }
 
 void TFormProfiles::BtnDeleteOnClick(TObject *)
@@ -474,14 +533,14 @@ void TFormProfiles::BtnDeleteOnClick(TObject *)
     const int index = ListBoxProfiles->ItemIndex();
     if (index < 0)
         return;
-    const int n = selectedNumber();
-    if (n == CurrentProfile->Number) {
+    const QString file = selectedFile();
+    if (CurrentProfile->Number >= 0 && file == CurrentProfile->ProfilePath()) {
         ShowMessage(TMsgKind::Warning, LoadStr(msgCannotDeleteCurrent));
         return;
     }
     if (ShowMessage(TMsgKind::Question, FmtLoadStr(msgDeleteProfile, {ListBoxProfiles->Strings(index)})) != mrYes)
         return;
-    DeleteFile(ProfileFileName(n));
+    DeleteFile(file);
     FillProfileList();
 }
 
@@ -489,26 +548,33 @@ void TFormProfiles::BtnDefaultOnClick(TObject *)
 {
     if (ListBoxProfiles->ItemIndex() < 0)
         return;
-    const int n = selectedNumber();
-    if (n == DefaultNumber)
+    const QString file = selectedFile();
+    if (file == DefaultFile)
         return;
-    if (DefaultNumber >= 0) {
-        TExtIniFile old(ProfileFileName(DefaultNumber));
-        old.WriteBool(QStringLiteral("profile"), QStringLiteral("default"), false);
-    }
-    {
-        TExtIniFile chosen(ProfileFileName(n));
-        chosen.WriteBool(QStringLiteral("profile"), QStringLiteral("default"), true);
-    }
+    // A file that cannot be opened is named and left alone; the other one
+    // still takes its part of the change.
+    auto mark = [this](const QString &f, bool value) {
+        std::unique_ptr<TExtIniFile> ini;
+        try {
+            ini = std::make_unique<TExtIniFile>(f);
+        } catch (const EIniFileError &e) {
+            reportUnreadable(e.Message(), {f});
+            return;
+        }
+        ini->WriteBool(QStringLiteral("profile"), QStringLiteral("default"), value);
+    };
+    if (!DefaultFile.isEmpty())
+        mark(DefaultFile, false);
+    mark(file, true);
     FillProfileList();
-    SelectProfileNumber(n);
+    selectFile(file);
 }
 
 void SelectProfile(bool Auto)
 {
     auto dialog = std::make_unique<TFormProfiles>();
     if (Auto && dialog->DefaultNumber >= 0)
-        CurrentProfile->OpenProfile(dialog->DefaultNumber);
+        CurrentProfile->OpenProfile(dialog->DefaultNumber, dialog->DefaultFile);
     else
         ShowModal(dialog.get());
 }

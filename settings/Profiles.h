@@ -9,6 +9,7 @@
 #include "Geometry.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -47,8 +48,12 @@ public:
     TNotifyEvent OnOpened;
     TNotifyEvent OnClosing;
 
-    // A negative number only closes.
+    // A negative number only closes. The file is ProfileFileName(Number)
+    // unless the caller names the file it listed for that number.
     void OpenProfile(int Number);
+    void OpenProfile(int Number, const QString &FileName);
+    // The file of the open profile (after a failed open: the file that
+    // could not be opened).
     QString ProfilePath() const;
 
     QString GetName() const;      // empty with no profile open
@@ -90,6 +95,8 @@ public:
 
 private:
     int readInteger(const QString &Key, int Default) const;
+
+    QString m_fileName;   // empty: ProfileFileName(Number)
 };
 
 // The program's one profile; created by ProfilesInit, freed by ProfilesExit.
@@ -109,11 +116,15 @@ private:
 TProfileNumberGenerator &ProfileNumberGenerator();
 
 // TFormProfiles: the modal list of the profiles in HomeDir, by name, the
-// default one marked " (default)". Connect (or choosing an item) opens the
-// selected profile as CurrentProfile and ends the dialog; Add, Change,
-// Delete and Set default work on the files at once and rebuild the list.
-// No file stays open between operations. Errors opening or writing a
-// profile file pass out of the handler that met them.
+// default one marked " (default)". Every item keeps the name of the file it
+// was listed from (letter case as found), and Connect (or choosing an
+// item), Change, Delete and Set default act on that file; Add creates
+// "%8.8d.INI". Connect opens the profile as CurrentProfile and ends the
+// dialog; the others work on the files at once and rebuild the list. No
+// file stays open between operations. A profile file that cannot be opened
+// is left out of the list and named in one error box, once per dialog;
+// other errors opening or writing a profile file pass out of the handler
+// that met them.
 class TFormProfiles : public TDialogForm {
     Q_OBJECT
 public:
@@ -123,7 +134,8 @@ public:
     void FillProfileList();
     // Selects the first item of profile N; with none, the selection stays.
     void SelectProfileNumber(int N);
-    void EditProfile(int N);
+    // Runs the editor on the file and rebuilds the list.
+    void EditProfile(const QString &FileName);
 
     void FormProfilesOnCreate(TObject *Sender);
     void FormProfilesOnSetupShow(TObject *Sender);
@@ -135,6 +147,7 @@ public:
     void BtnDefaultOnClick(TObject *Sender);
 
     int DefaultNumber = -1;
+    QString DefaultFile;   // the default profile's file; empty with none
 
     // Components, owned by the dialog.
     TListBox *ListBoxProfiles;
@@ -147,7 +160,14 @@ public:
     QPushButton *BtnHelp;
 
 private:
-    int selectedNumber() const;   // -1 with no item selected
+    int selectedNumber() const;    // -1 with no item selected
+    QString selectedFile() const;  // empty with no item selected
+    void selectFile(const QString &FileName);
+    // Shows one box naming the files not named before by this dialog.
+    void reportUnreadable(const QString &message, const QStringList &files);
+
+    std::vector<QString> m_files;   // the file of every item
+    QStringList m_reported;         // files named as unreadable so far
 };
 
 // Opens the default profile at once when Auto is set and there is one,

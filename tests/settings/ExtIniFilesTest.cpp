@@ -5,15 +5,19 @@
 #include "IniTestFiles.h"
 #include "StringLists.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
 #include <climits>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -236,25 +240,89 @@ TEST_F(IniFileTest, FileThatCannotBeOpenedGivesTheOpenError)
     }
 }
 
-TEST_F(IniFileTest, FolderThatCannotBeWrittenGivesOpenAndWriteErrors)
+namespace {
+
+struct RightsCase {
+    const char *what;
+    mode_t fileMode, folderMode;
+    // What the user does with the open file.
+    std::function<void(TIniFile &)> change;
+    bool refused;                 // "Write Error." and the bytes stay
+    const char *after = nullptr;  // else the file's bytes afterwards
+    bool fullDisk = false;        // files cannot grow past their present size
+};
+
+} // namespace
+
+// As a user without privileges (root may write anything): a file the user
+// may not write refuses every change and keeps its bytes; a writable file in
+// a folder that takes no new file is written in place.
+TEST_F(IniFileTest, WritesFollowTheRightsOfFileAndFolder)
 {
-    putFile(path(), "[profile]\nname=Office\n");
-    {
-        ReadOnlyFolder guard(dir.path());
-        if (!guard.active())
-            GTEST_SKIP() << "cannot make a folder read-only here";
-        EXPECT_THROW(TIniFile probe(path("00000002.INI")), EIniFileError);
-        TIniFile ini(path());
-        EXPECT_EQ(ini.ReadString("profile", "name", ""), "Office");
-        try {
-            ini.WriteString("profile", "name", "Home");
-            ADD_FAILURE() << "written";
-        } catch (const EIniFileError &e) {
-            EXPECT_EQ(e.Message(), "Write Error.");
-        }
-        EXPECT_EQ(ini.ReadString("profile", "name", ""), "Office");
+    const QByteArray original = "[profile]\nname=Office\nport=21\n";
+    const RightsCase cases[] = {
+        {"read-only file", 0444, 0755, [](TIniFile &i) { i.WriteString("profile", "name", "Home"); }, true},
+        {"read-only file, new key", 0444, 0755, [](TIniFile &i) { i.WriteInteger("group", "n", 1); }, true},
+        {"read-only file, delete", 0444, 0755, [](TIniFile &i) { i.DeleteKey("profile", "port"); }, true},
+        {"read-only file, erase", 0444, 0755, [](TIniFile &i) { i.EraseSection("profile"); }, true},
+        {"read-only file and folder", 0444, 0555, [](TIniFile &i) { i.WriteString("profile", "name", "Home"); },
+         true},
+        {"read-only folder", 0644, 0555, [](TIniFile &i) { i.WriteString("profile", "name", "Home"); }, false,
+         "[profile]\nname=Home\nport=21\n"},
+        {"read-only folder, growing", 0644, 0555,
+         [](TIniFile &i) { i.WriteString("profile", "address", QString(200, u'a')); }, false,
+         "[profile]\nname=Office\nport=21\naddress=aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n"},
+        {"read-only folder, full disk", 0644, 0555,
+         [](TIniFile &i) { i.WriteString("profile", "address", QString(200, u'a')); }, true, nullptr, true},
+        {"read-only folder, shrinking", 0644, 0555, [](TIniFile &i) { i.DeleteKey("profile", "port"); }, false,
+         "[profile]\nname=Office\n"},
+        {"writable file and folder", 0644, 0755, [](TIniFile &i) { i.WriteString("profile", "name", "Home"); },
+         false, "[profile]\nname=Home\nport=21\n"},
+    };
+    for (const RightsCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir home;
+        const QString file = home.filePath("00000001.INI");
+        putFile(file, original);
+        ::chmod(QFile::encodeName(file).constData(), c.fileMode);
+        ::chmod(QFile::encodeName(home.path()).constData(), c.folderMode);
+        const QByteArray result = runAsUser({home.path(), file}, [&]() -> QByteArray {
+            if (c.fullDisk) {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{rlim_t(original.size()), rlim_t(original.size())};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            try {
+                TIniFile ini(file);
+                c.change(ini);
+                return "written";
+            } catch (const EIniFileError &e) {
+                return e.Message().toUtf8();
+            }
+        });
+        ::chmod(QFile::encodeName(home.path()).constData(), 0755);
+        EXPECT_EQ(result, c.refused ? "Write Error." : "written");
+        EXPECT_EQ(fileBytes(file), c.refused ? original : QByteArray(c.after));
+        EXPECT_EQ(folderEntries(home.path()), QStringList({"00000001.INI"}));
     }
-    EXPECT_EQ(folderEntries(dir.path()), QStringList({"00000001.INI"}));
+}
+
+TEST_F(IniFileTest, NewFileInAFolderThatTakesNoneGivesTheOpenError)
+{
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0555);
+    const QByteArray result = runAsUser({dir.path()}, [&]() -> QByteArray {
+        try {
+            TIniFile ini(path("00000002.INI"));
+            return "opened";
+        } catch (const EIniFileError &e) {
+            return e.Message().toUtf8();
+        }
+    });
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    EXPECT_EQ(result, "Cannot open ini-file.");
+    EXPECT_EQ(folderEntries(dir.path()), QStringList());
 }
 
 TEST_F(IniFileTest, FolderRemovedAfterOpeningGivesTheWriteError)
@@ -457,6 +525,214 @@ TEST_F(IniFileTest, DeleteKeyRemovesEveryCopy)
     ini.DeleteKey("s", "k");
     EXPECT_EQ(ini.ReadString("s", "k", "gone"), "gone");
     EXPECT_EQ(fileBytes(path()), "[s]\n[t]\nk=t\n[s]\n");
+}
+
+namespace {
+
+// A settings file as a user may have it: the name opened ("00000001.INI"),
+// what lies in the folder, and where the content really is.
+struct HandFileCase {
+    const char *what;
+    std::function<void(const QDir &)> make;
+    const char *contentAt;   // the file that holds the content
+    const char *link;        // the link that must stay a link, or nullptr
+    QString read;            // ReadString("s", "k")
+    QStringList values;      // ReadSectionValues("s")
+    QByteArray after;        // contentAt after WriteString("s", "k", "new")
+};
+
+std::vector<HandFileCase> handFileCases()
+{
+    const auto linked = [](const char *target, const QByteArray &content) {
+        return [=](const QDir &d) {
+            if (!content.isNull()) {
+                d.mkpath(QFileInfo(d.filePath(target)).path());
+                putFile(d.filePath(target), content);
+            }
+            QFile::link(target, d.filePath("00000001.INI"));
+        };
+    };
+    const auto plain = [](const QByteArray &content) {
+        return [=](const QDir &d) { putFile(d.filePath("00000001.INI"), content); };
+    };
+    return {
+        {"symbolic link", linked("real.INI", "[s]\nk=v\n"), "real.INI", "00000001.INI", "v", {"k=v"},
+         "[s]\nk=new\n"},
+        {"link into another folder", linked("sub/real.INI", "[s]\nk=v\n"), "sub/real.INI", "00000001.INI", "v",
+         {"k=v"}, "[s]\nk=new\n"},
+        {"dangling link", linked("real.INI", QByteArray()), "real.INI", "00000001.INI", "", {}, "[s]\nk=new\n"},
+        {"byte order mark", plain("\xEF\xBB\xBF[s]\r\nk=v\r\n"), "00000001.INI", nullptr, "v", {"k=v"},
+         "\xEF\xBB\xBF[s]\r\nk=new\r\n"},
+        {"byte order mark, new section", plain("\xEF\xBB\xBF[t]\nk=v\n"), "00000001.INI", nullptr, "", {},
+         "\xEF\xBB\xBF[t]\nk=v\n\n[s]\nk=new\n"},
+        {"blanks around =", plain("[s]\n  k  =  two  words \t\nj\t= 1\n"), "00000001.INI", nullptr,
+         "two  words", {"k=two  words", "j=1"}, "[s]\nk=new\nj\t= 1\n"},
+        {"blanks around a quoted value", plain("[s]\nk = \" padded \" \n"), "00000001.INI", nullptr, " padded ",
+         {"k= padded "}, "[s]\nk=new\n"},
+        {"only blanks after =", plain("[s]\nk =   \nj=2\n"), "00000001.INI", nullptr, "", {"j=2"},
+         "[s]\nk=new\nj=2\n"},
+    };
+}
+
+} // namespace
+
+TEST_F(IniFileTest, HandMadeFilesReadAsMeantAndWritesKeepTheRest)
+{
+    for (const HandFileCase &c : handFileCases()) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir home;
+        const QDir d(home.path());
+        c.make(d);
+        const QStringList entries = folderEntries(home.path());
+        {
+            TIniFile ini(d.filePath("00000001.INI"));
+            EXPECT_EQ(folderEntries(home.path()), entries) << "opening made a file";
+            EXPECT_EQ(ini.ReadString("s", "k", ""), c.read);
+            TStringList values;
+            ini.ReadSectionValues("s", values);
+            EXPECT_EQ(values.ToQStringList(), c.values);
+            ini.WriteString("s", "k", "new");
+            EXPECT_EQ(ini.ReadString("s", "k", ""), "new");
+        }
+        EXPECT_EQ(fileBytes(d.filePath(c.contentAt)), c.after);
+        if (c.link) {
+            EXPECT_TRUE(QFileInfo(d.filePath(c.link)).isSymLink());
+        }
+        QStringList grown = entries;
+        if (!grown.contains(c.contentAt) && !QString(c.contentAt).contains(u'/'))
+            grown << c.contentAt;
+        grown.sort();
+        EXPECT_EQ(folderEntries(home.path()), grown);
+    }
+}
+
+TEST_F(IniFileTest, BlanksAtTheEndsOfWrittenNamesAndValuesReadBack)
+{
+    TIniFile ini(path());
+    for (const QString &text : {QStringLiteral(" lead"), QStringLiteral("trail "), QStringLiteral(" both ")}) {
+        SCOPED_TRACE(text.toStdString());
+        ini.WriteString("s", text, text);
+        EXPECT_EQ(ini.ReadString("s", text, "?"), text);
+        ini.WriteString("s", "k", text);
+        EXPECT_EQ(ini.ReadString("s", "k", "?"), text);
+    }
+}
+
+// ---- Several writers -------------------------------------------------------------
+
+namespace {
+
+constexpr int KeysPerWriter = 300;
+
+void writeKeys(TIniFile &ini, char writer)
+{
+    for (int i = 0; i < KeysPerWriter; ++i)
+        ini.WriteInteger("keys", QStringLiteral("%1%2").arg(QChar(writer)).arg(i), i);
+}
+
+int keyCount(const QString &file)
+{
+    TIniFile ini(file);
+    TStringList values;
+    ini.ReadSectionValues("keys", values);
+    return values.Count();
+}
+
+} // namespace
+
+TEST_F(IniFileTest, TwoThreadsLoseNoKey)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const QString file = path(QStringLiteral("%1.INI").arg(round));
+        TIniFile a(file), b(file);
+        std::promise<void> go;
+        std::shared_future<void> start = go.get_future().share();
+        std::thread first([&] { start.wait(); writeKeys(a, 'a'); });
+        std::thread second([&] { start.wait(); writeKeys(b, 'b'); });
+        go.set_value();
+        first.join();
+        second.join();
+        ASSERT_EQ(keyCount(file), 2 * KeysPerWriter);
+    }
+    EXPECT_EQ(folderEntries(dir.path()).size(), 20) << "a stray file stayed behind";
+}
+
+TEST_F(IniFileTest, TwoProcessesLoseNoKey)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const QString file = path(QStringLiteral("%1.INI").arg(round));
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        pid_t writers[2];
+        for (int w = 0; w < 2; ++w) {
+            writers[w] = ::fork();
+            ASSERT_GE(writers[w], 0);
+            if (writers[w] == 0) {
+                ::alarm(60);
+                ::close(gate[1]);
+                char c;
+                while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+                }
+                try {
+                    TIniFile ini(file);
+                    writeKeys(ini, char('a' + w));
+                } catch (...) {
+                    ::_exit(1);
+                }
+                ::_exit(0);
+            }
+        }
+        ::close(gate[0]);
+        ::close(gate[1]);   // both start now
+        for (pid_t pid : writers) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        }
+        ASSERT_EQ(keyCount(file), 2 * KeysPerWriter);
+    }
+    EXPECT_EQ(folderEntries(dir.path()).size(), 20) << "a stray file stayed behind";
+}
+
+// A writer that stops inside its turn (it holds the file's lock) keeps no
+// reader waiting; once it is dead, the next writer goes on.
+TEST_F(IniFileTest, NoOneWaitsOnADeadWriter)
+{
+    putFile(path(), "[s]\nk=old\n");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = ::open(QFile::encodeName(path()).constData(), O_RDWR);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            ::_exit(1);
+        (void)!::write(ready[1], "x", 1);
+        ::raise(SIGSTOP);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(status));
+
+    TIniFile ini(path());
+    auto read = std::async(std::launch::async, [&] { return ini.ReadString("s", "k", ""); });
+    ASSERT_EQ(read.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the read waited";
+    EXPECT_EQ(read.get(), "old");
+    auto write = std::async(std::launch::async, [&] { ini.WriteString("s", "k", "new"); });
+    EXPECT_EQ(ini.ReadString("s", "k", ""), "old");
+
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, &status, 0);
+    ASSERT_EQ(write.wait_for(std::chrono::seconds(8)), std::future_status::ready) << "the write waited on";
+    write.get();
+    EXPECT_EQ(ini.ReadString("s", "k", ""), "new");
 }
 
 TEST_F(IniFileTest, FreeingTheObjectKeepsTheWrites)

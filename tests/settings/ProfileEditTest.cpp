@@ -15,11 +15,16 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -143,11 +148,16 @@ TEST_F(EditorTest, PortMustBeOneTo65535)
         rec.Boxes.clear();
         names.Clear();
         auto e = open();
+        bool stillOpen = false;
         run(*e, [&](TFormProfile &d) {
             retype(d.EditName, QStringLiteral("Renamed"));
             retype(d.EditPort, QString::fromLatin1(c.typed));
+            d.close();
+            stillOpen = d.isVisible();
+            if (stillOpen)
+                QTest::mouseClick(d.BtnCancel1, Qt::LeftButton);
         });
-        EXPECT_FALSE(e->isVisible());
+        EXPECT_EQ(stillOpen, !c.saved);
         if (c.saved) {
             EXPECT_TRUE(rec.Boxes.empty());
             EXPECT_EQ(stored("port"), c.saved);
@@ -168,24 +178,54 @@ TEST_F(EditorTest, PortTakesAtMostFiveFigures)
     EXPECT_EQ(e->EditPort->text(), "12345");
 }
 
+// A stored port that the field could not take is shown whole and refused,
+// never saved cut to five figures.
+TEST_F(EditorTest, StoredPortLongerThanTheFieldIsShownWholeAndRefused)
+{
+    for (const char *stored : {"123456", "4294967", "-1"}) {
+        SCOPED_TRACE(stored);
+        rec.Boxes.clear();
+        auto e = open(QByteArray("name=Office\nport=") + stored + "\n");
+        const QByteArray before = fileBytes(file());
+        EXPECT_EQ(e->EditPort->text(), stored);
+        bool stillOpen = false;
+        run(*e, [&](TFormProfile &d) {
+            d.close();
+            stillOpen = d.isVisible();
+            QTest::mouseClick(d.BtnCancel1, Qt::LeftButton);
+        });
+        EXPECT_TRUE(stillOpen);
+        ASSERT_EQ(rec.Boxes.size(), 1u);
+        EXPECT_EQ(rec.Boxes[0].Text, "Wrong server port value.");
+        EXPECT_EQ(fileBytes(file()), before);
+    }
+}
+
 TEST_F(EditorTest, NamesStayUniqueAmongTheListedOnes)
 {
     struct Case {
         const char *what;
         QStringList listed;
-        const char *stored;   // the profile's name in its file
-        const char *typed;    // nullptr: left as loaded
-        const char *saved;
+        const char *stored;             // the profile's name in its file
+        std::optional<QString> typed;   // none: left as loaded
+        QString saved;
     };
+    const QString n255(255, u'n'), n253(253, u'n'), n300(300, u'n');
     const Case cases[] = {
-        {"kept name", {"Office", "Home"}, "Office", nullptr, "Office"},
-        {"new profile beside Untitled", {"Untitled"}, "", nullptr, "Untitled:1"},
-        {"first free number", {"Untitled", "Untitled:1"}, "", nullptr, "Untitled:2"},
+        {"kept name", {"Office", "Home"}, "Office", std::nullopt, "Office"},
+        {"new profile beside Untitled", {"Untitled"}, "", std::nullopt, "Untitled:1"},
+        {"first free number", {"Untitled", "Untitled:1"}, "", std::nullopt, "Untitled:2"},
         {"another's exact name", {"Office", "Home"}, "Office", "Home", "Home:1"},
         {"letter case differs", {"Office", "Home"}, "Office", "home", "home"},
         {"plain name of the default", {"Office (default)", "Home"}, "Home", "Office", "Office"},
-        {"default keeps its own name", {"Office (default)"}, "Office", nullptr, "Office"},
+        {"default keeps its own name", {"Office (default)"}, "Office", std::nullopt, "Office"},
         {"empty name", {"Office"}, "Office", "", ""},
+        {"long name, stored cut", {"Office"}, "Office", n300, n255},
+        {"long name, cut it clashes", {n255}, "Office", n300, n253 + ":1"},
+        {"suffix inside the limit", {n255, n253 + ":1"}, "Office", n255, n253 + ":2"},
+        {"suffix of ten inside the limit", {n255, n253 + ":1", n253 + ":2", n253 + ":3", n253 + ":4", n253 + ":5",
+                                            n253 + ":6", n253 + ":7", n253 + ":8", n253 + ":9"},
+         "Office", n255, QString(252, u'n') + ":10"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,10 +233,11 @@ TEST_F(EditorTest, NamesStayUniqueAmongTheListedOnes)
         auto e = open(QByteArray("name=") + c.stored + "\n");
         run(*e, [&](TFormProfile &d) {
             if (c.typed)
-                retype(d.EditName, QString::fromUtf8(c.typed));
+                retype(d.EditName, *c.typed);
         });
         EXPECT_EQ(stored("name"), c.saved);
         EXPECT_TRUE(names.ToQStringList().contains(c.saved));
+        EXPECT_FALSE(c.listed.contains(c.saved) && c.saved != c.stored) << "two profiles with one name";
     }
 }
 
@@ -308,25 +349,168 @@ TEST_F(EditorTest, HelpAsksForItsPanel)
     EXPECT_EQ(rec.HelpContexts, std::vector<int>{20201});
 }
 
-TEST_F(EditorTest, RefusedWriteIsShownAndKeepsTheDialogOpen)
+TEST_F(EditorTest, RefusedWriteKeepsTheDialogOpenAndTheNextCloseKeepsTheName)
 {
+    names.SetText("Office\nHome");
     auto e = open("name=Office\n");
     bool stillOpen = false;
-    {
-        ReadOnlyFolder guard(dir.path());
-        if (!guard.active())
-            GTEST_SKIP() << "cannot make a folder read-only here";
-        run(*e, [&](TFormProfile &d) {
+    run(*e, [&](TFormProfile &d) {
+        {
+            ReadOnlyPath guard(file());
+            if (!guard.active())
+                return;
             d.close();
             stillOpen = d.isVisible();
-            d.SetModalResult(mrCancel);
-        });
-    }
+        }
+        d.close();   // the file takes the write now
+    });
+    if (!stillOpen && rec.Boxes.empty())
+        GTEST_SKIP() << "cannot make a file read-only here";
     EXPECT_TRUE(stillOpen);
     ASSERT_EQ(rec.Boxes.size(), 1u);
     EXPECT_EQ(rec.Boxes[0].Kind, TMsgKind::Error);
     EXPECT_EQ(rec.Boxes[0].Text, "Write Error.");
+    EXPECT_FALSE(e->isVisible());
     EXPECT_EQ(stored("name"), "Office");
+    EXPECT_EQ(names.ToQStringList(), QStringList({"Home", "Office"}));
+}
+
+// ---- The real modal run with real message boxes ----------------------------------------
+
+namespace {
+
+// Drives whatever the application shows, step by step: each step waits
+// (checked every few milliseconds) until its condition holds and then acts.
+// An action that opens a modal run of its own is posted, so that the next
+// step can drive it. Whatever modal run is still there after a generous
+// bound is ended, so a failing test cannot hang.
+class Script : public QObject {
+public:
+    struct Step {
+        const char *what;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    explicit Script(std::vector<Step> steps) : m_steps(std::move(steps))
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start();
+        m_deadline.start();
+    }
+    // Empty when every step ran; else the step that never became ready.
+    QString stuck() const { return m_next < m_steps.size() ? QString::fromLatin1(m_steps[m_next].what) : QString(); }
+
+private:
+    void poll()
+    {
+        if (m_deadline.elapsed() > 20000) {   // give up: end every modal run still there
+            m_timer.stop();
+            while (QWidget *w = QApplication::activeModalWidget())
+                w->hide();
+            return;
+        }
+        if (m_next >= m_steps.size())
+            return;
+        Step &step = m_steps[m_next];
+        if (!step.ready())
+            return;
+        ++m_next;
+        step.act();
+    }
+
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    QTimer m_timer;
+    QElapsedTimer m_deadline;
+};
+
+QMessageBox *shownBox()
+{
+    return qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+}
+
+// The real boxes and modal runs for the lifetime of the guard.
+class RealDialogs {
+public:
+    RealDialogs() { SetDialogSeam(nullptr); }
+    ~RealDialogs() { SetDialogSeam(m_old); }
+    RealDialogs(const RealDialogs &) = delete;
+    RealDialogs &operator=(const RealDialogs &) = delete;
+
+private:
+    TDialogSeam *m_old = DialogSeam();
+};
+
+} // namespace
+
+// A mistyped port: message 43 in a real box, after which the editor is still
+// open with every edit and the port field focused; the user corrects the
+// port and closes again (saved), or cancels (nothing written).
+TEST(EditorModalRun, BadPortIsCorrectedInTheOpenDialog)
+{
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "corrected");
+        QTemporaryDir dir;
+        const QString file = dir.filePath("00000001.INI");
+        putFile(file, "[profile]\nname=Office\naddress=gw\nport=21\n");
+        const QByteArray before = fileBytes(file);
+        TStringList names;
+        names.SetText("Office");
+        TFormProfile e;
+        e.ProfileNames = &names;
+        e.LoadFromFile(file);
+        QString boxText, boxTitle;
+        QWidget *focusAfterBox = nullptr;
+        bool openAfterBox = false;
+        RealDialogs real;
+        Script script({
+            {"the editor shows", [&] { return QApplication::activeModalWidget() == &e; },
+             [&] {
+                 QTest::keyClicks(e.EditAddress, ".example");
+                 e.EditPort->selectAll();
+                 QTest::keyClicks(e.EditPort, "0");
+                 QTimer::singleShot(0, &e, [&] { e.close(); });   // the window's close command
+             }},
+            {"the box shows", [&] { return shownBox() != nullptr; },
+             [&] {
+                 QMessageBox *box = shownBox();
+                 boxText = box->text();
+                 boxTitle = box->windowTitle();
+                 QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+             }},
+            {"the editor is back", [&] { return QApplication::activeModalWidget() == &e; },
+             [&] {
+                 openAfterBox = e.isVisible();
+                 e.activateWindow();   // as the window manager does when the box goes
+             }},
+            {"the editor is active", [&] { return QApplication::activeWindow() == &e; },
+             [&] {
+                 focusAfterBox = QApplication::focusWidget();
+                 if (cancel) {
+                     QTest::mouseClick(e.BtnCancel1, Qt::LeftButton);
+                     return;
+                 }
+                 QTest::keyClicks(QApplication::focusWidget(), "8080");
+                 QTimer::singleShot(0, &e, [&] { e.close(); });
+             }},
+        });
+        ShowModal(&e);
+        EXPECT_EQ(script.stuck(), "");
+        EXPECT_FALSE(e.isVisible());
+        EXPECT_EQ(boxTitle, "Warning");
+        EXPECT_EQ(boxText, "Wrong server port value.");
+        EXPECT_TRUE(openAfterBox);
+        EXPECT_EQ(focusAfterBox, e.EditPort);
+        if (cancel) {
+            EXPECT_EQ(fileBytes(file), before);
+        } else {
+            TIniFile ini(file);
+            EXPECT_EQ(ini.ReadString("profile", "port", ""), "8080");
+            EXPECT_EQ(ini.ReadString("profile", "address", ""), "gw.example");
+            EXPECT_EQ(ini.ReadString("profile", "name", ""), "Office");
+        }
+    }
 }
 
 TEST_F(EditorTest, FileThatCannotBeOpenedGivesTheOpenError)

@@ -10,11 +10,14 @@
 #include "Profiles.h"
 #include "Windows.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <QRegularExpression>
+#include <map>
 #include <set>
 
 namespace {
@@ -164,19 +167,187 @@ TEST_F(ProfileListTest, OfTwoDefaultsTheFirstFoundKeepsTheMark)
     EXPECT_EQ(items(d).filter("(default)").size(), 1);
 }
 
-TEST_F(ProfileListTest, FileThatCannotBeOpenedEndsTheListingWithTheOpenError)
+namespace {
+
+// What lies in the home folder, read for the checks: every name and the
+// bytes of every regular file.
+std::map<QString, QByteArray> homeContent(const QString &folder)
 {
-    makeProfile(1, "One");
-    // A link into a folder that does not exist: listed as a file, not openable.
-    QFile::link(dir.filePath("missing/x"), ProfileFileName(2));
-    rec.OnModal = [](QDialog *) { ADD_FAILURE() << "shown"; };
-    try {
-        SelectProfile(false);
-        FAIL();
-    } catch (const EIniFileError &e) {
-        EXPECT_EQ(e.Message(), "Cannot open ini-file.");
+    std::map<QString, QByteArray> out;
+    for (const QString &name : folderEntries(folder))
+        out[name] = fileBytes(folder + u'/' + name);
+    return out;
+}
+
+// Lists the profiles of HomeDir as the user meets them, in a child process
+// of a user without privileges: the item texts in list order, then every
+// box shown.
+QByteArray listAsUser(const QStringList &paths)
+{
+    return runAsUser(paths, [] {
+        DialogRecorder boxes;
+        TFormProfiles d;
+        QByteArray out;
+        for (int i = 0; i < d.ListBoxProfiles->Count(); ++i)
+            out += "item " + d.ListBoxProfiles->Strings(i).toUtf8() + '\n';
+        for (const DialogRecorder::Box &box : boxes.Boxes)
+            out += "box " + MessageTitle(box.Kind).toUtf8() + ": " + box.Text.toUtf8() + '\n';
+        return out;
+    });
+}
+
+} // namespace
+
+TEST_F(ProfileListTest, FileThatCannotBeReadIsNamedOnceAndTheOthersAreListed)
+{
+    struct Case {
+        const char *what;
+        std::function<void(const QString &file)> spoil;
+    };
+    const Case cases[] = {
+        {"unreadable", [](const QString &f) { ::chmod(QFile::encodeName(f).constData(), 0); }},
+        {"a FIFO", [](const QString &f) {
+             QFile::remove(f);
+             ::mkfifo(QFile::encodeName(f).constData(), 0644);
+         }},
+        {"a link to itself", [](const QString &f) {
+             QFile::remove(f);
+             QFile::link(QFileInfo(f).fileName(), f);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir home;
+        HomeDir = home.path() + u'/';
+        makeProfile(1, "One");
+        makeProfile(2, "Two");
+        makeProfile(3, "Three");
+        const QString bad = ProfileFileName(2);
+        c.spoil(bad);
+        const QByteArray shown = listAsUser({home.path(), ProfileFileName(1), ProfileFileName(3)});
+        QStringList lines = QString::fromUtf8(shown).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList boxes = lines.filter(QRegularExpression("^box "));
+        QStringList listed = lines.filter(QRegularExpression("^item "));
+        listed.sort();
+        EXPECT_EQ(listed, QStringList({"item One", "item Three"})) << shown.toStdString();
+        ASSERT_EQ(boxes.size(), 1) << shown.toStdString();
+        EXPECT_EQ(boxes[0], "box Error: Cannot open ini-file.");
+        EXPECT_TRUE(shown.contains("\n" + QFile::encodeName(bad) + "\n")) << shown.toStdString();
     }
-    EXPECT_EQ(profile.Number, -1);
+}
+
+TEST_F(ProfileListTest, ButtonsThatMeetABadFileNameItOnceAndGoOn)
+{
+    makeProfile(1, "One", true);
+    makeProfile(2, "Two");
+    makeProfile(3, "Three");
+    TFormProfiles d;
+    ASSERT_TRUE(rec.Boxes.empty());
+    // The default's file turns into a FIFO: Set default on Two names it and
+    // still marks Two; the rebuild does not name it again.
+    QFile::remove(ProfileFileName(1));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(ProfileFileName(1)).constData(), 0644), 0);
+    select(d, 2);
+    QTest::mouseClick(d.BtnDefault, Qt::LeftButton);
+    ASSERT_EQ(rec.Boxes.size(), 1u);
+    EXPECT_EQ(rec.Boxes[0].Text, "Cannot open ini-file.\n\n" + ProfileFileName(1));
+    EXPECT_EQ(items(d), QStringList({"2 Two (default)", "3 Three"}));
+    // Another rebuild (Delete) meets it too: nothing more is said.
+    select(d, 3);
+    rec.Answers = {mrYes};
+    QTest::mouseClick(d.BtnDelete, Qt::LeftButton);
+    EXPECT_EQ(rec.Boxes.size(), 2u);   // the question only
+    EXPECT_EQ(items(d), QStringList({"2 Two (default)"}));
+    // A file that goes bad later is named when a rebuild meets it.
+    makeProfile(4, "Four");
+    QFile::remove(ProfileFileName(2));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(ProfileFileName(2)).constData(), 0644), 0);
+    d.FillProfileList();
+    ASSERT_EQ(rec.Boxes.size(), 3u);
+    EXPECT_EQ(rec.Boxes[2].Text, "Cannot open ini-file.\n\n" + ProfileFileName(2));
+    EXPECT_EQ(items(d), QStringList({"4 Four"}));
+}
+
+// Three files of one number that differ in letter case: every command acts
+// on the one whose item was clicked, and on no other file.
+TEST_F(ProfileListTest, EveryCommandActsOnTheListedFile)
+{
+    struct Variant {
+        const char *file, *name, *address;
+    };
+    const Variant variants[] = {
+        {"00000007.ini", "lower", "lower.example"},
+        {"00000007.INI", "upper", "upper.example"},
+        {"00000007.Ini", "mixed", "mixed.example"},
+    };
+    enum Command { Connect, Change, SetDefault, Delete };
+    const std::pair<Command, const char *> commands[] = {
+        {Connect, "Connect"}, {Change, "Change"}, {SetDefault, "Set default"}, {Delete, "Delete"}};
+    for (const Variant &v : variants) {
+        for (const auto &[command, what] : commands) {
+            SCOPED_TRACE(testing::Message() << what << " " << v.file);
+            QTemporaryDir home;
+            HomeDir = home.path() + u'/';
+            for (const Variant &each : variants)
+                putFile(HomeDir + each.file, QByteArray("[profile]\nname=") + each.name + "\naddress=" +
+                                                 each.address + "\n");
+            const QString file = HomeDir + v.file;
+            // Another file of the same number is the open profile.
+            const Variant &other = &v == &variants[0] ? variants[1] : variants[0];
+            profile.OpenProfile(7, HomeDir + other.file);
+            const auto before = homeContent(home.path());
+
+            rec.Answers = {mrYes};
+            editorFiles.clear();
+            onEditor([&](TFormProfile &e) {
+                EXPECT_EQ(e.EditName->text(), v.name);
+                EXPECT_EQ(e.EditAddress->text(), v.address);
+                QTest::keyClicks(e.EditAddress, ".changed");
+            });
+            TFormProfiles d;
+            d.show();
+            const auto found = d.ListBoxProfiles->findItems(v.name, Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1);
+            const QRect r = d.ListBoxProfiles->visualItemRect(found[0]);
+            QTest::mouseClick(d.ListBoxProfiles->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+            ASSERT_EQ(selected(d), v.name);
+            QPushButton *button = command == Connect      ? d.BtnConnect
+                                  : command == Change     ? d.BtnChange
+                                  : command == SetDefault ? d.BtnDefault
+                                                          : d.BtnDelete;
+            QTest::mouseClick(button, Qt::LeftButton);
+
+            auto expected = before;
+            switch (command) {
+            case Connect:
+                EXPECT_EQ(profile.ProfilePath(), file);
+                EXPECT_EQ(profile.GetName(), v.name);
+                EXPECT_EQ(profile.GetAddress(), v.address);
+                break;
+            case Change:
+                EXPECT_EQ(editorFiles, std::vector<QString>{file});
+                EXPECT_EQ(TIniFile(file).ReadString("profile", "address", ""), QString(v.address) + ".changed");
+                expected[v.file] = fileBytes(file);
+                EXPECT_EQ(selected(d), v.name);
+                break;
+            case SetDefault:
+                EXPECT_EQ(TIniFile(file).ReadString("profile", "default", ""), "1");
+                expected[v.file] = fileBytes(file);
+                EXPECT_EQ(d.DefaultFile, file);
+                EXPECT_EQ(selected(d), QString(v.name) + " (default)");
+                break;
+            case Delete:
+                ASSERT_EQ(rec.Boxes.size(), 1u);   // asked, not refused as the open profile
+                EXPECT_EQ(rec.Boxes[0].Kind, TMsgKind::Question);
+                expected.erase(v.file);
+                break;
+            }
+            EXPECT_EQ(homeContent(home.path()), expected);
+            d.close();
+            profile.OpenProfile(-1);
+            rec.Boxes.clear();
+        }
+    }
 }
 
 // ---- Connect and choosing an item --------------------------------------------------------

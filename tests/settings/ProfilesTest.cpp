@@ -210,7 +210,7 @@ TEST(CurrentProfileUnit, StartCreatesTheProfileAndFixesTheHomeDirectory)
 
 TEST_F(ProfileTest, GettersReadTheStoredValues)
 {
-    openWith("name=Office\naddress= gw.example \nport=5460\nreconnect=1\nscaletime=30\nupdatetime=18\n");
+    openWith("name=Office\naddress=\" gw.example \"\nport=5460\nreconnect=1\nscaletime=30\nupdatetime=18\n");
     EXPECT_EQ(profile.GetName(), "Office");
     EXPECT_EQ(profile.GetAddress(), " gw.example ");
     EXPECT_EQ(profile.GetPort(), 5460);
@@ -602,9 +602,9 @@ TEST_F(ProfileTest, RefusedWriteStopsTheSaveWithTheWriteError)
     openWith("srchhis0=old0\nsrchhis1=old1\n");
     TStringList list;
     list.SetText("new0\nnew1");
-    ReadOnlyFolder guard(dir.path());
+    ReadOnlyPath guard(profile.ProfilePath());
     if (!guard.active())
-        GTEST_SKIP() << "cannot make a folder read-only here";
+        GTEST_SKIP() << "cannot make a file read-only here";
     try {
         profile.SaveStrings(list, "profile", "srchhis");
         FAIL();
