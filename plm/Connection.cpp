@@ -512,18 +512,23 @@ std::int32_t Connection::handleFrame(const std::shared_ptr<Session> &session, pl
     case FrameType::NoRules: {
         plmwire::RulesReply reply;
         bool present = frame.type == FrameType::Rules;
-        std::uint32_t groups = static_cast<std::uint32_t>(shape.size() - 1);
-        if (!plmwire::decodeRules(frame.payload, present, reply) || reply.group >= groups
-            || reply.course >= shape[reply.group + 1] - shape[reply.group])
+        if (!plmwire::decodeRules(frame.payload, present, reply))
             return fail(session, PLM_E_WRONG);
         answered();
+        // "No rules" is about the whole server, whichever course was asked.
         if (!present)
             return PLM_E_NO_RULES;
+        // A text (empty for a course without rules) is kept for a course of
+        // the list; the answer about a course the list does not have keeps
+        // nothing and leaves the link as it is.
+        std::uint32_t groups = static_cast<std::uint32_t>(shape.size() - 1);
+        bool known = reply.group < groups && reply.course < shape[reply.group + 1] - shape[reply.group];
         std::lock_guard lock(dataMutex_);
         if (stale())
             return 0;
-        rules_[rulesKey(static_cast<std::int32_t>(reply.group), static_cast<std::int32_t>(reply.course))] =
-            std::move(reply.text);
+        if (known)
+            rules_[rulesKey(static_cast<std::int32_t>(reply.group), static_cast<std::int32_t>(reply.course))] =
+                std::move(reply.text);
         if (kind)
             *kind = PLM_REPLY_RULES;
         return 0;

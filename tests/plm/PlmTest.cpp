@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -221,19 +222,56 @@ TEST_F(PlmSession, BrokenAfterServerIsKilledUntilDisconnect)
     EXPECT_EQ(PlmState(h), PLM_STATE_NONE);
 }
 
-TEST(PlmRulesAbsent, ServerWithoutRulesAnswersMinusSeven)
+// What a rules request brings from a server that holds rules for some
+// courses only, and from one that holds none: the link stays up in every
+// case, and the next statistics request is answered as usual.
+TEST(PlmRulesAnswers, EmptyTextForACourseWithoutRulesMinusSevenOnlyFromAServerWithoutAny)
 {
-    ServerProcess server({"--no-rules"});
-    PlmHandle h = PlmCreate();
-    ASSERT_EQ(PlmConnect(h, server.address().c_str(), server.port(), 5), 0);
-    ASSERT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
-    std::vector<char> text(PLM_RULES_TEXT_SIZE);
-    char request[65];
-    PlmRules(h, 0, 0, text.data(), request, 64);
-    ASSERT_EQ(PlmSend(h, request), 0);
-    EXPECT_EQ(waitForReply(h, PLM_REPLY_RULES), PLM_E_NO_RULES);
-    EXPECT_NE(PlmState(h), PLM_STATE_NONE);
-    PlmDestroy(h);
+    char dir[] = "/tmp/plm-rules-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string config = std::string(dir) + "/rules.conf";
+    std::ofstream(config) << "group \"Office\"\n"
+                             "course \"mail\" 24000\n"
+                             "rules \"Mail only.\"\n"
+                             "course \"web\" 1000\n";
+    struct Case {
+        const char *name;
+        std::vector<std::string> options;
+        const char *request;
+        int32_t result;        // of the receive that brings the answer
+        const char *text;      // PlmRules' text for course 0/1 afterwards
+        const char *requestLeft; // and the request it leaves
+    };
+    const Case cases[] = {
+        {"a course without rules", {"--config", config}, "RULE 0 1", 0, "", ""},
+        {"a course that does not exist", {"--config", config}, "RULE 0 7", 0, "", "RULE 0 1"},
+        {"a group that does not exist", {"--config", config}, "RULE 5 0", 0, "", "RULE 0 1"},
+        {"a server without rules", {"--config", config, "--no-rules"}, "RULE 0 1", PLM_E_NO_RULES, "", "RULE 0 1"},
+        {"a server without rules, a course that does not exist", {"--config", config, "--no-rules"}, "RULE 0 7",
+         PLM_E_NO_RULES, "", "RULE 0 1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerProcess server(c.options);
+        ASSERT_TRUE(server.running());
+        PlmHandle h = PlmCreate();
+        ASSERT_EQ(PlmConnect(h, server.address().c_str(), server.port(), 5), 0);
+        ASSERT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
+        ASSERT_EQ(PlmSend(h, c.request), 0);
+        EXPECT_EQ(waitForReply(h, PLM_REPLY_RULES), c.result);
+        std::vector<char> text(PLM_RULES_TEXT_SIZE, 'x');
+        char request[65];
+        std::memset(request, 'x', sizeof request);
+        PlmRules(h, 0, 1, text.data(), request, 64);
+        EXPECT_STREQ(text.data(), c.text);
+        EXPECT_STREQ(request, c.requestLeft);
+        EXPECT_EQ(PlmState(h), PLM_STATE_CONNECTED);
+        ASSERT_EQ(PlmSend(h, "STAT"), 0);
+        EXPECT_EQ(waitForReply(h, PLM_REPLY_STATISTICS), 0) << "the link stays up";
+        PlmDestroy(h);
+    }
+    ::unlink(config.c_str());
+    ::rmdir(dir);
 }
 
 // Connects to a scripted peer; the result of PlmConnect, or of the first
