@@ -331,7 +331,9 @@ bool TClient::GetRules(int32_t Group, int32_t Course, TStringList &Lines)
     const auto text = std::make_unique<char[]>(PLM_RULES_TEXT_SIZE);   // zeroed: empty text
     m_plm.PlmRules(LinkHandle, Group, Course, text.get(), PendingRequest.get(), RequestLimit);
     PendingRequest[RequestLimit] = '\0';
-    if (text[0] != '\0') {
+    // An empty text without a request is the text of a course that has no
+    // rules: shown like any other.
+    if (text[0] != '\0' || PendingRequest[0] == '\0') {
         RetryArmed.store(false);
         Lines.BeginUpdate();
         Lines.Clear();

@@ -110,9 +110,10 @@ public:
     int32_t GraphPhase() const;
     QString PeriodStart() const;
     QString PeriodEnd() const;
-    // True with the rules text in Lines. False while not connected, and
-    // false with Lines untouched while the server has not sent the text yet:
-    // the link then sends the library's request for it after seven idle turns.
+    // True with the rules text in Lines (empty for a course without rules).
+    // False while not connected, and false with Lines untouched while the
+    // server has not sent the text yet: the link then sends the library's
+    // request for it after seven idle turns.
     bool GetRules(int32_t Group, int32_t Course, TStringList &Lines);
     int32_t ConnectionState() const;
     void SetServerAddress(const QString &Address);
