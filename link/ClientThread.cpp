@@ -172,7 +172,9 @@ void TClient::idleTurn()
     if (!RetryArmed.load())
         return;
     if (IdleTurns.load() != IdleTurnsBeforeRequest) {
-        IdleTurns.store(IdleTurns.load() + 1);
+        // One step: a GetRules that re-arms (IdleTurns := 0) meanwhile is
+        // not overwritten by the old count plus one.
+        IdleTurns.fetch_add(1);
         return;
     }
     m_sendingRequest.store(true);
