@@ -26,6 +26,10 @@ constexpr int IdleWaitMs = 10;       // PlmReceive's wait for data; an idle link
 constexpr int ReceiveBudgetMs = 50;  // the longest PlmReceive keeps reading a frame
 constexpr int SliceMs = 50;          // waits look for a cancel this often
 constexpr std::size_t ReadChunk = 256 * 1024;
+// A frame under way must come at least this fast on average (bytes a
+// second) beyond the reply timeout, so a peer that trickles cannot hold the
+// link for ever.
+constexpr std::int64_t MinRate = 1024;
 
 // A timeout from the environment (milliseconds), for tests and odd
 // networks; the default otherwise.
@@ -208,8 +212,10 @@ struct Connection::Session {
             return 0;
         ssize_t n = ::recv(fd, chunk.data(), chunk.size(), 0);
         if (n > 0) {
-            reader.append(chunk.data(), static_cast<std::size_t>(n));
             lastData = Clock::now();
+            if (!reader.hasPartial())
+                frameStart = lastData;
+            reader.append(chunk.data(), static_cast<std::size_t>(n));
             return 1;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
@@ -226,7 +232,8 @@ struct Connection::Session {
     std::mutex receiveMutex; // the members below up to sendMutex
     plmwire::FrameReader reader{plmwire::Direction::ToClient};
     std::vector<char> chunk = std::vector<char>(ReadChunk);
-    Clock::time_point lastData;
+    Clock::time_point lastData;   // the last byte received
+    Clock::time_point frameStart; // the first byte of the frame under way
     std::atomic<bool> partial{false};
 
     std::mutex sendMutex; // whole frames, one at a time
@@ -425,18 +432,17 @@ std::int32_t Connection::receive(std::int32_t *kind)
         plmwire::Frame frame;
         auto r = session->reader.next(frame);
         session->partial = session->reader.hasPartial();
-        if (r == plmwire::FrameReader::Result::Frame)
+        if (r == plmwire::FrameReader::Result::Frame) {
+            // What is left of the buffer came with the last read at the
+            // earliest.
+            session->frameStart = session->lastData;
             return handleFrame(session, frame, kind);
+        }
         if (r == plmwire::FrameReader::Result::Error)
             return fail(session, PLM_E_WRONG);
         Clock::time_point now = Clock::now();
-        if (session->reader.hasPartial() && now - session->lastData > session->replyTimeout)
+        if (stalled(*session, now))
             return fail(session, PLM_E_TIMEOUT);
-        {
-            std::lock_guard requests(session->requestsMutex);
-            if (!session->outstanding.empty() && now - session->outstanding.front() > session->replyTimeout)
-                return fail(session, PLM_E_TIMEOUT);
-        }
         if (now >= budget || session->cancelled)
             return 0;
         std::int32_t got = session->read(IdleWaitMs, PLM_E_RECEIVE);
@@ -445,6 +451,24 @@ std::int32_t Connection::receive(std::int32_t *kind)
         if (got == 0)
             return 0;
     }
+}
+
+bool Connection::stalled(Session &session, Clock::time_point now)
+{
+    // A frame under way: no byte for the reply timeout, or slower on
+    // average than MinRate beyond it.
+    if (session.reader.hasPartial()) {
+        auto allowed = session.replyTimeout
+            + milliseconds(static_cast<std::int64_t>(session.reader.partialBytes()) * 1000 / MinRate);
+        return now - session.lastData > session.replyTimeout || now - session.frameStart > allowed;
+    }
+    // Waiting for a reply: nothing arrived for the reply timeout since the
+    // oldest unanswered request went out (or since the last byte, which
+    // answered an earlier one).
+    std::lock_guard requests(session.requestsMutex);
+    if (session.outstanding.empty())
+        return false;
+    return now - std::max(session.outstanding.front(), session.lastData) > session.replyTimeout;
 }
 
 std::int32_t Connection::handleFrame(const std::shared_ptr<Session> &session, plmwire::Frame &frame,

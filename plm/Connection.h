@@ -16,6 +16,7 @@
 #include "Wire.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -65,6 +66,9 @@ private:
     // Marks the session broken (when it is still the current one) and
     // passes the code on.
     std::int32_t fail(const std::shared_ptr<Session> &session, std::int32_t code);
+    // A reply is overdue: the reply timeout is counted from the last byte
+    // received, with a minimum rate for a frame under way (plm/PROTOCOL.md).
+    static bool stalled(Session &session, std::chrono::steady_clock::time_point now);
     std::int32_t handleFrame(const std::shared_ptr<Session> &session, plmwire::Frame &frame,
                              std::int32_t *kind);
     const char *keepText(const std::string &text);

@@ -4,6 +4,7 @@
 #include "FakePeer.h"
 #include "Plm.h"
 #include "Replies.h"
+#include "ScopedEnv.h"
 #include "ServerProcess.h"
 #include "Wire.h"
 
@@ -27,28 +28,6 @@
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const char *value) : name_(name)
-    {
-        if (const char *old = std::getenv(name))
-            old_ = old;
-        ::setenv(name, value, 1);
-    }
-    ~ScopedEnv()
-    {
-        if (old_.empty())
-            ::unsetenv(name_);
-        else
-            ::setenv(name_, old_.c_str(), 1);
-    }
-
-private:
-    const char *name_;
-    std::string old_;
-};
 
 uint64_t value(PlmCounter64 c) { return (static_cast<uint64_t>(c.High) << 32) | c.Low; }
 
