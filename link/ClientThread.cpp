@@ -50,7 +50,16 @@ TClient::TClient(const TPlmLibrary &library) : TThread(true), m_plm(library)
 
 TClient::~TClient()
 {
-    TerminateAndWait();
+    Terminate();
+    // A connect under way (a name lookup, a server that does not answer) is
+    // cancelled rather than waited for; one that starts meanwhile sees the
+    // terminate flag, or the next look cancels it.
+    while (!Finished()) {
+        if (m_connecting.load())
+            m_plm.PlmDisconnect(LinkHandle);
+        CheckSynchronize(50);
+    }
+    WaitFor();
     m_plm.PlmDestroy(LinkHandle);
     delete m_connectRequest.exchange(nullptr);
     if (Client == this)
@@ -123,8 +132,11 @@ void TClient::connectTurn()
         std::unique_ptr<ConnectRequest> request(m_connectRequest.exchange(nullptr));
         if (!request)   // LinkState was set to 1 without Connect
             request = connectRequest();
-        LastResult = m_plm.PlmConnect(LinkHandle, request->address.c_str(), request->port,
-                                      request->pointCount);
+        m_connecting.store(true);
+        if (!Terminated())
+            LastResult = m_plm.PlmConnect(LinkHandle, request->address.c_str(), request->port,
+                                          request->pointCount);
+        m_connecting.store(false);
         raiseInWindowThread(OnDone);
         if (LastResult < 0) {
             ReportError();

@@ -78,7 +78,8 @@ public:
     // Talks to the given library, which must outlive the link.
     explicit TClient(const TPlmLibrary &library);
     // Ends the thread (serving hand-offs while it waits) and destroys the
-    // library's connection object. Does not disconnect.
+    // library's connection object. Does not disconnect, except that a
+    // connect under way is cancelled.
     ~TClient() override;
 
     // Asks the link thread for a connection to ServerAddress, ServerPort with
@@ -166,6 +167,9 @@ private:
     // Set by the link thread while it sends the delayed request, so that
     // GetRules does not let the library overwrite a text being sent.
     std::atomic<bool> m_sendingRequest{false};
+    // Set by the link thread around PlmConnect, so that freeing the link
+    // cancels a connect under way instead of waiting for its timeout.
+    std::atomic<bool> m_connecting{false};
 };
 
 // The one link of the program; nil before the main window creates it and

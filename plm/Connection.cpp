@@ -63,9 +63,10 @@ struct Lookup {
 
 // Resolves address:port within the deadline. A numeric address is taken at
 // once; a name is looked up on a helper thread, so that a slow resolver
-// cannot hold the caller past its timeout.
+// cannot hold the caller past its timeout nor past a disconnect (the
+// helper finishes on its own and frees what it found).
 std::int32_t resolve(const std::string &address, std::uint16_t port, Clock::time_point deadline,
-                     std::shared_ptr<Lookup> &lookup)
+                     const std::atomic<bool> &cancelled, std::shared_ptr<Lookup> &lookup)
 {
     std::string service = std::to_string(port);
     addrinfo hints{};
@@ -87,8 +88,13 @@ std::int32_t resolve(const std::string &address, std::uint16_t port, Clock::time
         lookup->done.notify_all();
     }).detach();
     std::unique_lock lock(lookup->mutex);
-    if (!lookup->done.wait_until(lock, deadline, [&] { return lookup->finished; }))
-        return PLM_E_TIMEOUT;
+    while (!lookup->finished) {
+        if (cancelled)
+            return PLM_E_RESET;
+        if (Clock::now() >= deadline)
+            return PLM_E_TIMEOUT;
+        lookup->done.wait_for(lock, milliseconds(sliceUntil(deadline)));
+    }
     return lookup->status == 0 ? 0 : PLM_E_NOT_FOUND;
 }
 
@@ -96,7 +102,7 @@ std::int32_t openTcp(const char *address, std::uint16_t port, Clock::time_point 
                      const std::atomic<bool> &cancelled, int &fdOut)
 {
     std::shared_ptr<Lookup> lookup;
-    if (std::int32_t code = resolve(address, port, deadline, lookup); code != 0)
+    if (std::int32_t code = resolve(address, port, deadline, cancelled, lookup); code != 0)
         return code;
     std::int32_t result = PLM_E_NOT_FOUND;
     for (addrinfo *ai = lookup->result; ai; ai = ai->ai_next) {
