@@ -290,14 +290,10 @@ std::int32_t Connection::connect(const char *address, std::uint16_t port, std::i
         linkState_ = PLM_STATE_LINKING;
     }
     {
+        Tables old; // freed once the lock is let go
         std::lock_guard lock(dataMutex_);
-        groups_ = plmwire::GroupList{};
-        figures_.clear();
-        totals_.clear();
-        havePeriod_ = false;
-        rules_.clear();
+        std::swap(tables_, old);
         pointCount_ = std::max(pointCount, 0);
-        history_.reset(0, groups_.firstCourse);
     }
 
     std::int32_t code = PLM_E_NOT_FOUND;
@@ -364,8 +360,19 @@ void Connection::disconnect()
         session_.reset();
         linkState_ = PLM_STATE_NONE;
     }
-    if (old)
-        old->cancel();
+    if (!old)
+        return;
+    old->cancel();
+    // Nothing of the finished session stays readable. A frame of it that is
+    // being handled meanwhile finds its session gone and keeps nothing.
+    Tables gone; // freed once the lock is let go
+    std::lock_guard lock(dataMutex_);
+    {
+        std::lock_guard link(linkMutex_);
+        if (session_)
+            return; // a new connect has begun, with tables of its own
+    }
+    std::swap(tables_, gone);
 }
 
 std::int32_t Connection::state() const
@@ -490,31 +497,34 @@ std::int32_t Connection::handleFrame(const std::shared_ptr<Session> &session, pl
     // connect or a group list of this session changes it. A frame of a
     // session that is no longer current changes nothing.
     std::vector<std::uint32_t> shape;
+    std::int32_t pointCount = 0;
     {
         std::lock_guard lock(dataMutex_);
-        shape = groups_.firstCourse;
+        shape = tables_.groups.firstCourse;
+        pointCount = pointCount_;
     }
     auto stale = [&] {
-        return !isCurrent(session) || groups_.firstCourse != shape; // under dataMutex_
+        return !isCurrent(session) || tables_.groups.firstCourse != shape; // under dataMutex_
     };
     switch (frame.type) {
     case FrameType::Groups: {
-        plmwire::GroupList list;
-        if (!plmwire::decodeGroups(frame.payload, list))
+        // The new tables are built without the lock (the history of a big
+        // server takes a while to set up) and swapped in whole; the old ones
+        // are freed after the lock is let go.
+        Tables fresh;
+        if (!plmwire::decodeGroups(frame.payload, fresh.groups))
             return fail(session, PLM_E_WRONG);
-        std::vector<plmwire::CourseFigures> figures(list.firstCourse.back());
-        std::vector<GroupTotals> totals = groupTotals(figures, list.firstCourse);
+        const std::vector<std::uint32_t> &firstCourse = fresh.groups.firstCourse;
+        fresh.figures.resize(firstCourse.back());
+        fresh.totals = groupTotals(fresh.figures, firstCourse);
+        fresh.havePeriod = fresh.groups.periodEnd != 0;
+        fresh.periodStart = fresh.groups.periodStart;
+        fresh.periodEnd = fresh.groups.periodEnd;
+        fresh.history.reset(pointCount, firstCourse);
         std::lock_guard lock(dataMutex_);
         if (stale())
             return 0;
-        groups_ = std::move(list);
-        figures_ = std::move(figures);
-        totals_ = std::move(totals);
-        havePeriod_ = groups_.periodEnd != 0;
-        periodStart_ = groups_.periodStart;
-        periodEnd_ = groups_.periodEnd;
-        rules_.clear();
-        history_.reset(pointCount_, groups_.firstCourse);
+        std::swap(tables_, fresh);
         if (kind)
             *kind = PLM_REPLY_GROUPS;
         return 0;
@@ -525,15 +535,16 @@ std::int32_t Connection::handleFrame(const std::shared_ptr<Session> &session, pl
             return fail(session, PLM_E_WRONG);
         answered();
         std::vector<GroupTotals> totals = groupTotals(stats.courses, shape);
+        // the old figures, swapped into stats and totals, go after the lock
         std::lock_guard lock(dataMutex_);
         if (stale())
             return 0;
-        figures_.swap(stats.courses);
-        totals_.swap(totals);
-        havePeriod_ = true;
-        periodStart_ = stats.periodStart;
-        periodEnd_ = stats.periodEnd;
-        history_.add(session->elapsedMs(), figures_, totals_);
+        tables_.figures.swap(stats.courses);
+        tables_.totals.swap(totals);
+        tables_.havePeriod = true;
+        tables_.periodStart = stats.periodStart;
+        tables_.periodEnd = stats.periodEnd;
+        tables_.history.add(session->elapsedMs(), tables_.figures, tables_.totals);
         if (kind)
             *kind = PLM_REPLY_STATISTICS;
         return 0;
@@ -557,7 +568,7 @@ std::int32_t Connection::handleFrame(const std::shared_ptr<Session> &session, pl
         if (stale())
             return 0;
         if (known)
-            rules_[rulesKey(static_cast<std::int32_t>(reply.group), static_cast<std::int32_t>(reply.course))] =
+            tables_.rules[rulesKey(static_cast<std::int32_t>(reply.group), static_cast<std::int32_t>(reply.course))] =
                 std::move(reply.text);
         if (kind)
             *kind = PLM_REPLY_RULES;
@@ -578,20 +589,20 @@ const char *Connection::keepText(const std::string &text)
 std::int32_t Connection::groupCount() const
 {
     std::lock_guard lock(dataMutex_);
-    return static_cast<std::int32_t>(groups_.groupCount());
+    return static_cast<std::int32_t>(tables_.groups.groupCount());
 }
 
 const char *Connection::group(std::int32_t group, std::int32_t *courseCount)
 {
     std::lock_guard lock(dataMutex_);
-    if (group < 0 || static_cast<std::uint32_t>(group) >= groups_.groupCount()) {
+    if (group < 0 || static_cast<std::uint32_t>(group) >= tables_.groups.groupCount()) {
         if (courseCount)
             *courseCount = 0;
         return "";
     }
     if (courseCount)
-        *courseCount = static_cast<std::int32_t>(groups_.courseCount(static_cast<std::uint32_t>(group)));
-    return keepText(groups_.groupNames[group]);
+        *courseCount = static_cast<std::int32_t>(tables_.groups.courseCount(static_cast<std::uint32_t>(group)));
+    return keepText(tables_.groups.groupNames[group]);
 }
 
 const char *Connection::course(std::int32_t group, std::int32_t course, PlmCounter64 *sent,
@@ -601,11 +612,11 @@ const char *Connection::course(std::int32_t group, std::int32_t course, PlmCount
     std::lock_guard lock(dataMutex_);
     plmwire::CourseFigures figures;
     const std::string *name = nullptr;
-    if (group >= 0 && static_cast<std::uint32_t>(group) < groups_.groupCount() && course >= 0
-        && static_cast<std::uint32_t>(course) < groups_.courseCount(static_cast<std::uint32_t>(group))) {
-        std::size_t at = groups_.firstCourse[group] + static_cast<std::uint32_t>(course);
-        name = &groups_.courseNames[at];
-        figures = figures_[at];
+    if (group >= 0 && static_cast<std::uint32_t>(group) < tables_.groups.groupCount() && course >= 0
+        && static_cast<std::uint32_t>(course) < tables_.groups.courseCount(static_cast<std::uint32_t>(group))) {
+        std::size_t at = tables_.groups.firstCourse[group] + static_cast<std::uint32_t>(course);
+        name = &tables_.groups.courseNames[at];
+        figures = tables_.figures[at];
     }
     copyCounter(figures.sent, sent);
     copyCounter(figures.received, received);
@@ -619,17 +630,17 @@ const char *Connection::course(std::int32_t group, std::int32_t course, PlmCount
 std::int32_t Connection::groupSpeed(std::int32_t group) const
 {
     std::lock_guard lock(dataMutex_);
-    if (group < 0 || static_cast<std::size_t>(group) >= totals_.size())
+    if (group < 0 || static_cast<std::size_t>(group) >= tables_.totals.size())
         return 0;
-    return totals_[group].speed;
+    return tables_.totals[group].speed;
 }
 
 void Connection::groupCounters(std::int32_t group, PlmCounter64 *sent, PlmCounter64 *received) const
 {
     std::lock_guard lock(dataMutex_);
-    bool known = group >= 0 && static_cast<std::size_t>(group) < totals_.size();
-    copyCounter(known ? totals_[group].sent : 0, sent);
-    copyCounter(known ? totals_[group].received : 0, received);
+    bool known = group >= 0 && static_cast<std::size_t>(group) < tables_.totals.size();
+    copyCounter(known ? tables_.totals[group].sent : 0, sent);
+    copyCounter(known ? tables_.totals[group].received : 0, received);
 }
 
 std::int32_t Connection::graphSetup(const PlmRect *rect, std::int32_t scaleSeconds, PlmPoint *points)
@@ -637,7 +648,7 @@ std::int32_t Connection::graphSetup(const PlmRect *rect, std::int32_t scaleSecon
     if (!rect)
         return 0;
     std::lock_guard lock(dataMutex_);
-    return history_.setup(*rect, scaleSeconds, points);
+    return tables_.history.setup(*rect, scaleSeconds, points);
 }
 
 std::int32_t Connection::courseGraph(std::int32_t group, std::int32_t course, std::int32_t kind,
@@ -646,7 +657,7 @@ std::int32_t Connection::courseGraph(std::int32_t group, std::int32_t course, st
     if (!rect)
         return 0;
     std::lock_guard lock(dataMutex_);
-    return history_.courseGraph(group, course, kind, *rect, points);
+    return tables_.history.courseGraph(group, course, kind, *rect, points);
 }
 
 std::int32_t Connection::groupGraph(std::int32_t group, const PlmRect *rect, PlmPoint *points) const
@@ -654,26 +665,26 @@ std::int32_t Connection::groupGraph(std::int32_t group, const PlmRect *rect, Plm
     if (!rect)
         return 0;
     std::lock_guard lock(dataMutex_);
-    return history_.groupGraph(group, *rect, points);
+    return tables_.history.groupGraph(group, *rect, points);
 }
 
 std::int32_t Connection::graphPhase() const
 {
     std::lock_guard lock(dataMutex_);
-    return history_.phase();
+    return tables_.history.phase();
 }
 
 std::int32_t Connection::groupPeak(std::int32_t group) const
 {
     std::lock_guard lock(dataMutex_);
-    return history_.groupPeak(group);
+    return tables_.history.groupPeak(group);
 }
 
 void Connection::period(char *start, char *end) const
 {
     std::lock_guard lock(dataMutex_);
-    formatTime(havePeriod_, periodStart_, start);
-    formatTime(havePeriod_, periodEnd_, end);
+    formatTime(tables_.havePeriod, tables_.periodStart, start);
+    formatTime(tables_.havePeriod, tables_.periodEnd, end);
 }
 
 void Connection::rules(std::int32_t group, std::int32_t course, char *text, char *request,
@@ -684,11 +695,11 @@ void Connection::rules(std::int32_t group, std::int32_t course, char *text, char
     if (request && requestLimit >= 0)
         request[0] = '\0';
     std::lock_guard lock(dataMutex_);
-    if (group < 0 || static_cast<std::uint32_t>(group) >= groups_.groupCount() || course < 0
-        || static_cast<std::uint32_t>(course) >= groups_.courseCount(static_cast<std::uint32_t>(group)))
+    if (group < 0 || static_cast<std::uint32_t>(group) >= tables_.groups.groupCount() || course < 0
+        || static_cast<std::uint32_t>(course) >= tables_.groups.courseCount(static_cast<std::uint32_t>(group)))
         return;
-    auto it = rules_.find(rulesKey(group, course));
-    if (it != rules_.end()) {
+    auto it = tables_.rules.find(rulesKey(group, course));
+    if (it != tables_.rules.end()) {
         if (text) {
             std::size_t n = plmwire::utf8Prefix(it->second, PLM_RULES_TEXT_SIZE - 1);
             std::memcpy(text, it->second.data(), n);
