@@ -1,6 +1,7 @@
 // throttle_proxy SERVER_PORT BYTES_PER_SECOND: a slow network in front of a
 // plm-server on 127.0.0.1, for checks by hand. Prints "listening on
-// 127.0.0.1:PORT" with the port to give the client, and runs until it is
+// 127.0.0.1:PORT" with the port to give the client, then once a second on
+// standard error the bytes forwarded each way, and runs until it is
 // interrupted.
 #include "ThrottlingProxy.h"
 
@@ -41,7 +42,10 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    while (!g_stop)
-        ::pause();
+    for (int second = 1; !g_stop; ++second) {
+        ::sleep(1);
+        std::fprintf(stderr, "throttle_proxy: %d s: %lld bytes to the client, %lld to the server\n", second,
+                     static_cast<long long>(proxy.forwarded()), static_cast<long long>(proxy.forwardedUp()));
+    }
     return 0;
 }

@@ -163,8 +163,10 @@ void ThrottlingProxy::pump(int client)
         }
         if ((p[1].revents & POLLOUT) && !up.empty()) {
             ssize_t n = ::send(server, up.data(), up.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0)
+            if (n > 0) {
                 up.erase(0, static_cast<std::size_t>(n));
+                forwardedUp_ += n;
+            }
         }
         if (serverOpen && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) {
             std::size_t room = std::min(sizeof chunk, DownBuffer - down.size());

@@ -31,8 +31,10 @@ public:
     // Forwards n more bytes from the server to the client, then nothing
     // more (the connections stay open).
     void stopAfter(std::int64_t n) { budget_ = n; }
-    // Bytes forwarded from the server to the clients so far.
+    // Bytes forwarded from the server to the clients so far, and from the
+    // clients to the server.
     std::int64_t forwarded() const { return forwarded_; }
+    std::int64_t forwardedUp() const { return forwardedUp_; }
 
 private:
     void acceptLoop();
@@ -45,6 +47,7 @@ private:
     std::atomic<std::int64_t> rate_;
     std::atomic<std::int64_t> budget_{-1}; // -1: no limit
     std::atomic<std::int64_t> forwarded_{0};
+    std::atomic<std::int64_t> forwardedUp_{0};
     std::atomic<bool> stopping_{false};
     std::thread acceptor_;
     std::mutex mutex_;
