@@ -1,15 +1,20 @@
 // Figures of libplm at scale, against plm-server with 100 groups of 1000
 // courses on loopback: the STAT round trip (request, transfer, decode), the
-// decode alone, and reading every course record once.
+// decode alone, reading every course record once, and the longest wait of
+// a thread that reads while a group list (point count 1000) and statistics
+// are handled.
 
 #include "Graphs.h"
 #include "Plm.h"
+#include "ReadWaitProbe.h"
 #include "Replies.h"
 #include "ServerProcess.h"
 #include "Wire.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -97,6 +102,40 @@ void ReadEveryCourse(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * Groups * Courses);
 }
 BENCHMARK(ReadEveryCourse)->Unit(benchmark::kMillisecond);
+
+// Each iteration: a fresh connection object connects with a point count of
+// 1000, takes the group list and one statistics reply, while a reader
+// thread reads beside it. Counters: the longest single read of all
+// iterations and the mean of each iteration's longest, in milliseconds.
+void LongestReadBesideGroupList(benchmark::State &state)
+{
+    Link &l = link();
+    if (!l.ok) {
+        state.SkipWithError("no server");
+        return;
+    }
+    double worst = 0, sum = 0;
+    for (auto _ : state) {
+        PlmHandle h = PlmCreate();
+        double longest = 0;
+        {
+            ReadWaitProbe reader(h);
+            bool ok = PlmConnect(h, l.server.address().c_str(), l.server.port(), 1000) == 0
+                && waitForReply(h, PLM_REPLY_GROUPS, 30000) == 0 && PlmSend(h, "STAT") == 0
+                && waitForReply(h, PLM_REPLY_STATISTICS, 30000) == 0;
+            PlmDisconnect(h);
+            longest = std::chrono::duration<double, std::milli>(reader.longest()).count();
+            if (!ok)
+                state.SkipWithError("no reply");
+        }
+        PlmDestroy(h);
+        worst = std::max(worst, longest);
+        sum += longest;
+    }
+    state.counters["longest_read_ms"] = worst;
+    state.counters["mean_longest_read_ms"] = sum / static_cast<double>(state.iterations());
+}
+BENCHMARK(LongestReadBesideGroupList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 

@@ -50,7 +50,16 @@ TClient::TClient(const TPlmLibrary &library) : TThread(true), m_plm(library)
 
 TClient::~TClient()
 {
-    TerminateAndWait();
+    Terminate();
+    // A connect under way (a name lookup, a server that does not answer) is
+    // cancelled rather than waited for; one that starts meanwhile sees the
+    // terminate flag, or the next look cancels it.
+    while (!Finished()) {
+        if (m_connecting.load())
+            m_plm.PlmDisconnect(LinkHandle);
+        CheckSynchronize(50);
+    }
+    WaitFor();
     m_plm.PlmDestroy(LinkHandle);
     delete m_connectRequest.exchange(nullptr);
     if (Client == this)
@@ -123,8 +132,11 @@ void TClient::connectTurn()
         std::unique_ptr<ConnectRequest> request(m_connectRequest.exchange(nullptr));
         if (!request)   // LinkState was set to 1 without Connect
             request = connectRequest();
-        LastResult = m_plm.PlmConnect(LinkHandle, request->address.c_str(), request->port,
-                                      request->pointCount);
+        m_connecting.store(true);
+        if (!Terminated())
+            LastResult = m_plm.PlmConnect(LinkHandle, request->address.c_str(), request->port,
+                                          request->pointCount);
+        m_connecting.store(false);
         raiseInWindowThread(OnDone);
         if (LastResult < 0) {
             ReportError();
@@ -172,7 +184,9 @@ void TClient::idleTurn()
     if (!RetryArmed.load())
         return;
     if (IdleTurns.load() != IdleTurnsBeforeRequest) {
-        IdleTurns.store(IdleTurns.load() + 1);
+        // One step: a GetRules that re-arms (IdleTurns := 0) meanwhile is
+        // not overwritten by the old count plus one.
+        IdleTurns.fetch_add(1);
         return;
     }
     m_sendingRequest.store(true);
@@ -331,7 +345,9 @@ bool TClient::GetRules(int32_t Group, int32_t Course, TStringList &Lines)
     const auto text = std::make_unique<char[]>(PLM_RULES_TEXT_SIZE);   // zeroed: empty text
     m_plm.PlmRules(LinkHandle, Group, Course, text.get(), PendingRequest.get(), RequestLimit);
     PendingRequest[RequestLimit] = '\0';
-    if (text[0] != '\0') {
+    // An empty text without a request is the text of a course that has no
+    // rules: shown like any other.
+    if (text[0] != '\0' || PendingRequest[0] == '\0') {
         RetryArmed.store(false);
         Lines.BeginUpdate();
         Lines.Clear();

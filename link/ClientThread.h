@@ -78,7 +78,8 @@ public:
     // Talks to the given library, which must outlive the link.
     explicit TClient(const TPlmLibrary &library);
     // Ends the thread (serving hand-offs while it waits) and destroys the
-    // library's connection object. Does not disconnect.
+    // library's connection object. Does not disconnect, except that a
+    // connect under way is cancelled.
     ~TClient() override;
 
     // Asks the link thread for a connection to ServerAddress, ServerPort with
@@ -110,9 +111,10 @@ public:
     int32_t GraphPhase() const;
     QString PeriodStart() const;
     QString PeriodEnd() const;
-    // True with the rules text in Lines. False while not connected, and
-    // false with Lines untouched while the server has not sent the text yet:
-    // the link then sends the library's request for it after seven idle turns.
+    // True with the rules text in Lines (empty for a course without rules).
+    // False while not connected, and false with Lines untouched while the
+    // server has not sent the text yet: the link then sends the library's
+    // request for it after seven idle turns.
     bool GetRules(int32_t Group, int32_t Course, TStringList &Lines);
     int32_t ConnectionState() const;
     void SetServerAddress(const QString &Address);
@@ -165,6 +167,9 @@ private:
     // Set by the link thread while it sends the delayed request, so that
     // GetRules does not let the library overwrite a text being sent.
     std::atomic<bool> m_sendingRequest{false};
+    // Set by the link thread around PlmConnect, so that freeing the link
+    // cancels a connect under way instead of waiting for its timeout.
+    std::atomic<bool> m_connecting{false};
 };
 
 // The one link of the program; nil before the main window creates it and

@@ -26,6 +26,10 @@ constexpr int IdleWaitMs = 10;       // PlmReceive's wait for data; an idle link
 constexpr int ReceiveBudgetMs = 50;  // the longest PlmReceive keeps reading a frame
 constexpr int SliceMs = 50;          // waits look for a cancel this often
 constexpr std::size_t ReadChunk = 256 * 1024;
+// A frame under way must come at least this fast on average (bytes a
+// second) beyond the reply timeout, so a peer that trickles cannot hold the
+// link for ever.
+constexpr std::int64_t MinRate = 1024;
 
 // A timeout from the environment (milliseconds), for tests and odd
 // networks; the default otherwise.
@@ -59,9 +63,10 @@ struct Lookup {
 
 // Resolves address:port within the deadline. A numeric address is taken at
 // once; a name is looked up on a helper thread, so that a slow resolver
-// cannot hold the caller past its timeout.
+// cannot hold the caller past its timeout nor past a disconnect (the
+// helper finishes on its own and frees what it found).
 std::int32_t resolve(const std::string &address, std::uint16_t port, Clock::time_point deadline,
-                     std::shared_ptr<Lookup> &lookup)
+                     const std::atomic<bool> &cancelled, std::shared_ptr<Lookup> &lookup)
 {
     std::string service = std::to_string(port);
     addrinfo hints{};
@@ -83,8 +88,13 @@ std::int32_t resolve(const std::string &address, std::uint16_t port, Clock::time
         lookup->done.notify_all();
     }).detach();
     std::unique_lock lock(lookup->mutex);
-    if (!lookup->done.wait_until(lock, deadline, [&] { return lookup->finished; }))
-        return PLM_E_TIMEOUT;
+    while (!lookup->finished) {
+        if (cancelled)
+            return PLM_E_RESET;
+        if (Clock::now() >= deadline)
+            return PLM_E_TIMEOUT;
+        lookup->done.wait_for(lock, milliseconds(sliceUntil(deadline)));
+    }
     return lookup->status == 0 ? 0 : PLM_E_NOT_FOUND;
 }
 
@@ -92,7 +102,7 @@ std::int32_t openTcp(const char *address, std::uint16_t port, Clock::time_point 
                      const std::atomic<bool> &cancelled, int &fdOut)
 {
     std::shared_ptr<Lookup> lookup;
-    if (std::int32_t code = resolve(address, port, deadline, lookup); code != 0)
+    if (std::int32_t code = resolve(address, port, deadline, cancelled, lookup); code != 0)
         return code;
     std::int32_t result = PLM_E_NOT_FOUND;
     for (addrinfo *ai = lookup->result; ai; ai = ai->ai_next) {
@@ -208,8 +218,10 @@ struct Connection::Session {
             return 0;
         ssize_t n = ::recv(fd, chunk.data(), chunk.size(), 0);
         if (n > 0) {
-            reader.append(chunk.data(), static_cast<std::size_t>(n));
             lastData = Clock::now();
+            if (!reader.hasPartial())
+                frameStart = lastData;
+            reader.append(chunk.data(), static_cast<std::size_t>(n));
             return 1;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
@@ -226,7 +238,8 @@ struct Connection::Session {
     std::mutex receiveMutex; // the members below up to sendMutex
     plmwire::FrameReader reader{plmwire::Direction::ToClient};
     std::vector<char> chunk = std::vector<char>(ReadChunk);
-    Clock::time_point lastData;
+    Clock::time_point lastData;   // the last byte received
+    Clock::time_point frameStart; // the first byte of the frame under way
     std::atomic<bool> partial{false};
 
     std::mutex sendMutex; // whole frames, one at a time
@@ -277,14 +290,10 @@ std::int32_t Connection::connect(const char *address, std::uint16_t port, std::i
         linkState_ = PLM_STATE_LINKING;
     }
     {
+        Tables old; // freed once the lock is let go
         std::lock_guard lock(dataMutex_);
-        groups_ = plmwire::GroupList{};
-        figures_.clear();
-        totals_.clear();
-        havePeriod_ = false;
-        rules_.clear();
+        std::swap(tables_, old);
         pointCount_ = std::max(pointCount, 0);
-        history_.reset(0, groups_.firstCourse);
     }
 
     std::int32_t code = PLM_E_NOT_FOUND;
@@ -351,8 +360,19 @@ void Connection::disconnect()
         session_.reset();
         linkState_ = PLM_STATE_NONE;
     }
-    if (old)
-        old->cancel();
+    if (!old)
+        return;
+    old->cancel();
+    // Nothing of the finished session stays readable. A frame of it that is
+    // being handled meanwhile finds its session gone and keeps nothing.
+    Tables gone; // freed once the lock is let go
+    std::lock_guard lock(dataMutex_);
+    {
+        std::lock_guard link(linkMutex_);
+        if (session_)
+            return; // a new connect has begun, with tables of its own
+    }
+    std::swap(tables_, gone);
 }
 
 std::int32_t Connection::state() const
@@ -425,18 +445,17 @@ std::int32_t Connection::receive(std::int32_t *kind)
         plmwire::Frame frame;
         auto r = session->reader.next(frame);
         session->partial = session->reader.hasPartial();
-        if (r == plmwire::FrameReader::Result::Frame)
+        if (r == plmwire::FrameReader::Result::Frame) {
+            // What is left of the buffer came with the last read at the
+            // earliest.
+            session->frameStart = session->lastData;
             return handleFrame(session, frame, kind);
+        }
         if (r == plmwire::FrameReader::Result::Error)
             return fail(session, PLM_E_WRONG);
         Clock::time_point now = Clock::now();
-        if (session->reader.hasPartial() && now - session->lastData > session->replyTimeout)
+        if (stalled(*session, now))
             return fail(session, PLM_E_TIMEOUT);
-        {
-            std::lock_guard requests(session->requestsMutex);
-            if (!session->outstanding.empty() && now - session->outstanding.front() > session->replyTimeout)
-                return fail(session, PLM_E_TIMEOUT);
-        }
         if (now >= budget || session->cancelled)
             return 0;
         std::int32_t got = session->read(IdleWaitMs, PLM_E_RECEIVE);
@@ -445,6 +464,24 @@ std::int32_t Connection::receive(std::int32_t *kind)
         if (got == 0)
             return 0;
     }
+}
+
+bool Connection::stalled(Session &session, Clock::time_point now)
+{
+    // A frame under way: no byte for the reply timeout, or slower on
+    // average than MinRate beyond it.
+    if (session.reader.hasPartial()) {
+        auto allowed = session.replyTimeout
+            + milliseconds(static_cast<std::int64_t>(session.reader.partialBytes()) * 1000 / MinRate);
+        return now - session.lastData > session.replyTimeout || now - session.frameStart > allowed;
+    }
+    // Waiting for a reply: nothing arrived for the reply timeout since the
+    // oldest unanswered request went out (or since the last byte, which
+    // answered an earlier one).
+    std::lock_guard requests(session.requestsMutex);
+    if (session.outstanding.empty())
+        return false;
+    return now - std::max(session.outstanding.front(), session.lastData) > session.replyTimeout;
 }
 
 std::int32_t Connection::handleFrame(const std::shared_ptr<Session> &session, plmwire::Frame &frame,
@@ -460,31 +497,34 @@ std::int32_t Connection::handleFrame(const std::shared_ptr<Session> &session, pl
     // connect or a group list of this session changes it. A frame of a
     // session that is no longer current changes nothing.
     std::vector<std::uint32_t> shape;
+    std::int32_t pointCount = 0;
     {
         std::lock_guard lock(dataMutex_);
-        shape = groups_.firstCourse;
+        shape = tables_.groups.firstCourse;
+        pointCount = pointCount_;
     }
     auto stale = [&] {
-        return !isCurrent(session) || groups_.firstCourse != shape; // under dataMutex_
+        return !isCurrent(session) || tables_.groups.firstCourse != shape; // under dataMutex_
     };
     switch (frame.type) {
     case FrameType::Groups: {
-        plmwire::GroupList list;
-        if (!plmwire::decodeGroups(frame.payload, list))
+        // The new tables are built without the lock (the history of a big
+        // server takes a while to set up) and swapped in whole; the old ones
+        // are freed after the lock is let go.
+        Tables fresh;
+        if (!plmwire::decodeGroups(frame.payload, fresh.groups))
             return fail(session, PLM_E_WRONG);
-        std::vector<plmwire::CourseFigures> figures(list.firstCourse.back());
-        std::vector<GroupTotals> totals = groupTotals(figures, list.firstCourse);
+        const std::vector<std::uint32_t> &firstCourse = fresh.groups.firstCourse;
+        fresh.figures.resize(firstCourse.back());
+        fresh.totals = groupTotals(fresh.figures, firstCourse);
+        fresh.havePeriod = fresh.groups.periodEnd != 0;
+        fresh.periodStart = fresh.groups.periodStart;
+        fresh.periodEnd = fresh.groups.periodEnd;
+        fresh.history.reset(pointCount, firstCourse);
         std::lock_guard lock(dataMutex_);
         if (stale())
             return 0;
-        groups_ = std::move(list);
-        figures_ = std::move(figures);
-        totals_ = std::move(totals);
-        havePeriod_ = groups_.periodEnd != 0;
-        periodStart_ = groups_.periodStart;
-        periodEnd_ = groups_.periodEnd;
-        rules_.clear();
-        history_.reset(pointCount_, groups_.firstCourse);
+        std::swap(tables_, fresh);
         if (kind)
             *kind = PLM_REPLY_GROUPS;
         return 0;
@@ -495,15 +535,16 @@ std::int32_t Connection::handleFrame(const std::shared_ptr<Session> &session, pl
             return fail(session, PLM_E_WRONG);
         answered();
         std::vector<GroupTotals> totals = groupTotals(stats.courses, shape);
+        // the old figures, swapped into stats and totals, go after the lock
         std::lock_guard lock(dataMutex_);
         if (stale())
             return 0;
-        figures_.swap(stats.courses);
-        totals_.swap(totals);
-        havePeriod_ = true;
-        periodStart_ = stats.periodStart;
-        periodEnd_ = stats.periodEnd;
-        history_.add(session->elapsedMs(), figures_, totals_);
+        tables_.figures.swap(stats.courses);
+        tables_.totals.swap(totals);
+        tables_.havePeriod = true;
+        tables_.periodStart = stats.periodStart;
+        tables_.periodEnd = stats.periodEnd;
+        tables_.history.add(session->elapsedMs(), tables_.figures, tables_.totals);
         if (kind)
             *kind = PLM_REPLY_STATISTICS;
         return 0;
@@ -512,18 +553,23 @@ std::int32_t Connection::handleFrame(const std::shared_ptr<Session> &session, pl
     case FrameType::NoRules: {
         plmwire::RulesReply reply;
         bool present = frame.type == FrameType::Rules;
-        std::uint32_t groups = static_cast<std::uint32_t>(shape.size() - 1);
-        if (!plmwire::decodeRules(frame.payload, present, reply) || reply.group >= groups
-            || reply.course >= shape[reply.group + 1] - shape[reply.group])
+        if (!plmwire::decodeRules(frame.payload, present, reply))
             return fail(session, PLM_E_WRONG);
         answered();
+        // "No rules" is about the whole server, whichever course was asked.
         if (!present)
             return PLM_E_NO_RULES;
+        // A text (empty for a course without rules) is kept for a course of
+        // the list; the answer about a course the list does not have keeps
+        // nothing and leaves the link as it is.
+        std::uint32_t groups = static_cast<std::uint32_t>(shape.size() - 1);
+        bool known = reply.group < groups && reply.course < shape[reply.group + 1] - shape[reply.group];
         std::lock_guard lock(dataMutex_);
         if (stale())
             return 0;
-        rules_[rulesKey(static_cast<std::int32_t>(reply.group), static_cast<std::int32_t>(reply.course))] =
-            std::move(reply.text);
+        if (known)
+            tables_.rules[rulesKey(static_cast<std::int32_t>(reply.group), static_cast<std::int32_t>(reply.course))] =
+                std::move(reply.text);
         if (kind)
             *kind = PLM_REPLY_RULES;
         return 0;
@@ -543,20 +589,20 @@ const char *Connection::keepText(const std::string &text)
 std::int32_t Connection::groupCount() const
 {
     std::lock_guard lock(dataMutex_);
-    return static_cast<std::int32_t>(groups_.groupCount());
+    return static_cast<std::int32_t>(tables_.groups.groupCount());
 }
 
 const char *Connection::group(std::int32_t group, std::int32_t *courseCount)
 {
     std::lock_guard lock(dataMutex_);
-    if (group < 0 || static_cast<std::uint32_t>(group) >= groups_.groupCount()) {
+    if (group < 0 || static_cast<std::uint32_t>(group) >= tables_.groups.groupCount()) {
         if (courseCount)
             *courseCount = 0;
         return "";
     }
     if (courseCount)
-        *courseCount = static_cast<std::int32_t>(groups_.courseCount(static_cast<std::uint32_t>(group)));
-    return keepText(groups_.groupNames[group]);
+        *courseCount = static_cast<std::int32_t>(tables_.groups.courseCount(static_cast<std::uint32_t>(group)));
+    return keepText(tables_.groups.groupNames[group]);
 }
 
 const char *Connection::course(std::int32_t group, std::int32_t course, PlmCounter64 *sent,
@@ -566,11 +612,11 @@ const char *Connection::course(std::int32_t group, std::int32_t course, PlmCount
     std::lock_guard lock(dataMutex_);
     plmwire::CourseFigures figures;
     const std::string *name = nullptr;
-    if (group >= 0 && static_cast<std::uint32_t>(group) < groups_.groupCount() && course >= 0
-        && static_cast<std::uint32_t>(course) < groups_.courseCount(static_cast<std::uint32_t>(group))) {
-        std::size_t at = groups_.firstCourse[group] + static_cast<std::uint32_t>(course);
-        name = &groups_.courseNames[at];
-        figures = figures_[at];
+    if (group >= 0 && static_cast<std::uint32_t>(group) < tables_.groups.groupCount() && course >= 0
+        && static_cast<std::uint32_t>(course) < tables_.groups.courseCount(static_cast<std::uint32_t>(group))) {
+        std::size_t at = tables_.groups.firstCourse[group] + static_cast<std::uint32_t>(course);
+        name = &tables_.groups.courseNames[at];
+        figures = tables_.figures[at];
     }
     copyCounter(figures.sent, sent);
     copyCounter(figures.received, received);
@@ -584,17 +630,17 @@ const char *Connection::course(std::int32_t group, std::int32_t course, PlmCount
 std::int32_t Connection::groupSpeed(std::int32_t group) const
 {
     std::lock_guard lock(dataMutex_);
-    if (group < 0 || static_cast<std::size_t>(group) >= totals_.size())
+    if (group < 0 || static_cast<std::size_t>(group) >= tables_.totals.size())
         return 0;
-    return totals_[group].speed;
+    return tables_.totals[group].speed;
 }
 
 void Connection::groupCounters(std::int32_t group, PlmCounter64 *sent, PlmCounter64 *received) const
 {
     std::lock_guard lock(dataMutex_);
-    bool known = group >= 0 && static_cast<std::size_t>(group) < totals_.size();
-    copyCounter(known ? totals_[group].sent : 0, sent);
-    copyCounter(known ? totals_[group].received : 0, received);
+    bool known = group >= 0 && static_cast<std::size_t>(group) < tables_.totals.size();
+    copyCounter(known ? tables_.totals[group].sent : 0, sent);
+    copyCounter(known ? tables_.totals[group].received : 0, received);
 }
 
 std::int32_t Connection::graphSetup(const PlmRect *rect, std::int32_t scaleSeconds, PlmPoint *points)
@@ -602,7 +648,7 @@ std::int32_t Connection::graphSetup(const PlmRect *rect, std::int32_t scaleSecon
     if (!rect)
         return 0;
     std::lock_guard lock(dataMutex_);
-    return history_.setup(*rect, scaleSeconds, points);
+    return tables_.history.setup(*rect, scaleSeconds, points);
 }
 
 std::int32_t Connection::courseGraph(std::int32_t group, std::int32_t course, std::int32_t kind,
@@ -611,7 +657,7 @@ std::int32_t Connection::courseGraph(std::int32_t group, std::int32_t course, st
     if (!rect)
         return 0;
     std::lock_guard lock(dataMutex_);
-    return history_.courseGraph(group, course, kind, *rect, points);
+    return tables_.history.courseGraph(group, course, kind, *rect, points);
 }
 
 std::int32_t Connection::groupGraph(std::int32_t group, const PlmRect *rect, PlmPoint *points) const
@@ -619,26 +665,26 @@ std::int32_t Connection::groupGraph(std::int32_t group, const PlmRect *rect, Plm
     if (!rect)
         return 0;
     std::lock_guard lock(dataMutex_);
-    return history_.groupGraph(group, *rect, points);
+    return tables_.history.groupGraph(group, *rect, points);
 }
 
 std::int32_t Connection::graphPhase() const
 {
     std::lock_guard lock(dataMutex_);
-    return history_.phase();
+    return tables_.history.phase();
 }
 
 std::int32_t Connection::groupPeak(std::int32_t group) const
 {
     std::lock_guard lock(dataMutex_);
-    return history_.groupPeak(group);
+    return tables_.history.groupPeak(group);
 }
 
 void Connection::period(char *start, char *end) const
 {
     std::lock_guard lock(dataMutex_);
-    formatTime(havePeriod_, periodStart_, start);
-    formatTime(havePeriod_, periodEnd_, end);
+    formatTime(tables_.havePeriod, tables_.periodStart, start);
+    formatTime(tables_.havePeriod, tables_.periodEnd, end);
 }
 
 void Connection::rules(std::int32_t group, std::int32_t course, char *text, char *request,
@@ -649,11 +695,11 @@ void Connection::rules(std::int32_t group, std::int32_t course, char *text, char
     if (request && requestLimit >= 0)
         request[0] = '\0';
     std::lock_guard lock(dataMutex_);
-    if (group < 0 || static_cast<std::uint32_t>(group) >= groups_.groupCount() || course < 0
-        || static_cast<std::uint32_t>(course) >= groups_.courseCount(static_cast<std::uint32_t>(group)))
+    if (group < 0 || static_cast<std::uint32_t>(group) >= tables_.groups.groupCount() || course < 0
+        || static_cast<std::uint32_t>(course) >= tables_.groups.courseCount(static_cast<std::uint32_t>(group)))
         return;
-    auto it = rules_.find(rulesKey(group, course));
-    if (it != rules_.end()) {
+    auto it = tables_.rules.find(rulesKey(group, course));
+    if (it != tables_.rules.end()) {
         if (text) {
             std::size_t n = plmwire::utf8Prefix(it->second, PLM_RULES_TEXT_SIZE - 1);
             std::memcpy(text, it->second.data(), n);

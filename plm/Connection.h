@@ -5,10 +5,11 @@
 //
 // Two threads may use it at once: one inside receive(), busy() or
 // connect(), the other in send(), disconnect(), state() and the reads.
-// Only receive() and connect() change the reply data, under dataMutex_;
-// the reads take the same lock (dataMutex_ before linkMutex_ when both). disconnect() never closes a socket that
-// another thread is waiting on: it shuts it down, and the descriptor is
-// closed when the last user lets go of its session.
+// receive() and connect() change the reply data, and disconnect() empties
+// it, under dataMutex_; the reads take the same lock (dataMutex_ before
+// linkMutex_ when both). disconnect() never closes a socket that another
+// thread is waiting on: it shuts it down, and the descriptor is closed when
+// the last user lets go of its session.
 #pragma once
 
 #include "Graphs.h"
@@ -16,6 +17,7 @@
 #include "Wire.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -65,6 +67,9 @@ private:
     // Marks the session broken (when it is still the current one) and
     // passes the code on.
     std::int32_t fail(const std::shared_ptr<Session> &session, std::int32_t code);
+    // A reply is overdue: the reply timeout is counted from the last byte
+    // received, with a minimum rate for a frame under way (plm/PROTOCOL.md).
+    static bool stalled(Session &session, std::chrono::steady_clock::time_point now);
     std::int32_t handleFrame(const std::shared_ptr<Session> &session, plmwire::Frame &frame,
                              std::int32_t *kind);
     const char *keepText(const std::string &text);
@@ -75,15 +80,22 @@ private:
     std::atomic<std::int32_t> linkState_{PLM_STATE_NONE};
     std::int32_t pointCount_ = 0; // written by connect(), under dataMutex_
 
+    // What the replies of the current session said; empty without one.
+    // Swapped whole under dataMutex_: big tables are built and freed outside
+    // it, so a read never waits for that.
+    struct Tables {
+        plmwire::GroupList groups;
+        std::vector<plmwire::CourseFigures> figures;
+        std::vector<GroupTotals> totals;
+        bool havePeriod = false;
+        std::uint64_t periodStart = 0;
+        std::uint64_t periodEnd = 0;
+        GraphHistory history; // sized by the point count of the current connect
+        std::unordered_map<std::uint64_t, std::string> rules; // by group << 32 | course
+    };
+
     mutable std::mutex dataMutex_;
-    plmwire::GroupList groups_;
-    std::vector<plmwire::CourseFigures> figures_;
-    std::vector<GroupTotals> totals_;
-    bool havePeriod_ = false;
-    std::uint64_t periodStart_ = 0;
-    std::uint64_t periodEnd_ = 0;
-    GraphHistory history_;
-    std::unordered_map<std::uint64_t, std::string> rules_; // by group << 32 | course
+    Tables tables_;
     // Names handed out stay valid until the same thread asks again.
     std::map<std::thread::id, std::string> texts_;
 };

@@ -58,6 +58,7 @@ public:
     Result next(Frame &frame);
     // Bytes of a frame that has not arrived completely.
     bool hasPartial() const { return buffer_.size() > offset_; }
+    std::size_t partialBytes() const { return buffer_.size() - offset_; }
     bool failed() const { return failed_; }
 
 private:

@@ -18,6 +18,19 @@ const std::string *ServerConfig::rulesOf(std::uint32_t group, std::uint32_t cour
     return g.rules ? &*g.rules : nullptr;
 }
 
+bool ServerConfig::holdsRules() const
+{
+    for (const GroupConfig &g : groups) {
+        if (g.rules)
+            return true;
+        for (const CourseConfig &c : g.courses) {
+            if (c.rules)
+                return true;
+        }
+    }
+    return false;
+}
+
 void ServerConfig::dropRules()
 {
     for (GroupConfig &g : groups) {

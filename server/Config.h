@@ -29,8 +29,11 @@ struct GroupConfig {
 struct ServerConfig {
     std::vector<GroupConfig> groups;
 
-    // The course's rules, else its group's; nil when the server holds none.
+    // The course's rules, else its group's; nil when the course has none
+    // (or does not exist).
     const std::string *rulesOf(std::uint32_t group, std::uint32_t course) const;
+    // Some group or course has a rules text.
+    bool holdsRules() const;
     void dropRules();
 };
 

@@ -18,7 +18,7 @@ std::int32_t drawSpeed(Random &random, std::int64_t level, int share)
 } // namespace
 
 Traffic::Traffic(ServerConfig config, std::uint64_t seed, std::int64_t now)
-    : config_(std::move(config)), random_(seed)
+    : config_(std::move(config)), holdsRules_(config_.holdsRules()), random_(seed)
 {
     for (const GroupConfig &g : config_.groups) {
         list_.groupNames.push_back(g.name);
@@ -83,9 +83,8 @@ std::string Traffic::rulesFrame(std::uint32_t group, std::uint32_t course) const
     plmwire::RulesReply reply;
     reply.group = group;
     reply.course = course;
-    const std::string *text = config_.rulesOf(group, course);
-    reply.present = text != nullptr;
-    if (text)
+    reply.present = holdsRules_;
+    if (const std::string *text = config_.rulesOf(group, course))
         reply.text = *text;
     return plmwire::encodeFrame(reply.present ? plmwire::FrameType::Rules : plmwire::FrameType::NoRules,
                                 plmwire::encodeRules(reply));

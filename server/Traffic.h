@@ -25,12 +25,14 @@ public:
 
     std::shared_ptr<const std::string> groupsFrame();
     std::shared_ptr<const std::string> statisticsFrame();
-    // The Rules or NoRules frame for the course (NoRules too for a course
-    // that does not exist).
+    // The answer to a rules request: the course's text, an empty text for a
+    // course without rules or one that does not exist, and NoRules only
+    // while the server holds no rules at all.
     std::string rulesFrame(std::uint32_t group, std::uint32_t course) const;
 
 private:
     ServerConfig config_;
+    bool holdsRules_;
     Random random_;
     plmwire::GroupList list_; // names and shape, period updated per frame
     plmwire::Statistics stats_;

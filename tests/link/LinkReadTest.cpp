@@ -117,6 +117,7 @@ TEST_F(LinkRead, GetRules)
         int32_t state;
         bool armedBefore;
         std::string text;
+        std::string request;   // what the library leaves with an empty text
         bool result;
         QStringList lines;   // afterwards
         bool armedAfter;
@@ -124,12 +125,13 @@ TEST_F(LinkRead, GetRules)
     };
     const QStringList old{"old"};
     const Case cases[] = {
-        {"not connected: armed stays armed", 0, true, "x", false, old, true, 0},
-        {"not connected: unarmed stays unarmed", 0, false, "x", false, old, false, 0},
-        {"no text yet: arms the request", 1, false, "", false, old, true, 1},
-        {"a text replaces the lines", 1, true, "allow 10.0.0.0/8\r\ndeny all\nlog\r", true,
+        {"not connected: armed stays armed", 0, true, "x", "RULES 1 4", false, old, true, 0},
+        {"not connected: unarmed stays unarmed", 0, false, "x", "RULES 1 4", false, old, false, 0},
+        {"no text yet: arms the request", 1, false, "", "RULES 1 4", false, old, true, 1},
+        {"a text replaces the lines", 1, true, "allow 10.0.0.0/8\r\ndeny all\nlog\r", "", true,
          {"allow 10.0.0.0/8", "deny all", "log"}, false, 1},
-        {"one line", 21, false, "pass", true, {"pass"}, false, 1},
+        {"one line", 21, false, "pass", "", true, {"pass"}, false, 1},
+        {"no rules for the course: empty lines, nothing armed", 1, true, "", "", true, {}, false, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,7 +139,7 @@ TEST_F(LinkRead, GetRules)
             std::lock_guard l(script.m);
             script.state = c.state;
             script.rulesText = c.text;
-            script.rulesRequest = "RULES 1 4";
+            script.rulesRequest = c.request;
             script.rulesCalls = 0;
         }
         client->RetryArmed.store(c.armedBefore);

@@ -3,17 +3,21 @@
 
 #include "FakePeer.h"
 #include "Plm.h"
+#include "ReadWaitProbe.h"
 #include "Replies.h"
+#include "ScopedEnv.h"
 #include "ServerProcess.h"
 #include "Wire.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -26,28 +30,6 @@
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const char *value) : name_(name)
-    {
-        if (const char *old = std::getenv(name))
-            old_ = old;
-        ::setenv(name, value, 1);
-    }
-    ~ScopedEnv()
-    {
-        if (old_.empty())
-            ::unsetenv(name_);
-        else
-            ::setenv(name_, old_.c_str(), 1);
-    }
-
-private:
-    const char *name_;
-    std::string old_;
-};
 
 uint64_t value(PlmCounter64 c) { return (static_cast<uint64_t>(c.High) << 32) | c.Low; }
 
@@ -208,6 +190,47 @@ TEST_F(PlmSession, GraphsFollowTheStatisticsReplies)
     EXPECT_EQ(points[3].Y, rect.Bottom);
 }
 
+TEST_F(PlmSession, AFinishedSessionLeavesNothingBehind)
+{
+    ASSERT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
+    for (int i = 0; i < 3; ++i)
+        statistics();
+    std::vector<char> text(PLM_RULES_TEXT_SIZE);
+    char request[65];
+    PlmRules(h, 0, 2, text.data(), request, 64);
+    ASSERT_EQ((PlmSend(h, request), waitForReply(h, PLM_REPLY_RULES)), 0);
+    PlmRect rect{0, 0, 99, 49};
+    std::vector<PlmPoint> points(5, PlmPoint{-1, -1});
+    ASSERT_EQ(PlmGraphSetup(h, &rect, 60, points.data()), 3) << "three samples of the session";
+
+    PlmDisconnect(h);
+    // No group, course, total, graph point, period or rules text of the old
+    // session; the graph calls write nothing, whatever buffer they get.
+    EXPECT_EQ(PlmGroupCount(h), 0);
+    int32_t courses = 7;
+    EXPECT_STREQ(PlmGroup(h, 0, &courses), "");
+    EXPECT_EQ(courses, 0);
+    EXPECT_EQ(PlmCourse(h, 0, 0, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(PlmGroupSpeed(h, 0), 0);
+    PlmCounter64 sent{7, 7};
+    PlmGroupSent(h, 0, &sent);
+    EXPECT_EQ(value(sent), 0u);
+    PlmPoint guard{-1, -1};
+    EXPECT_EQ(PlmGraphSetup(h, &rect, 60, &guard), 0);
+    EXPECT_EQ(PlmGroupGraph(h, 0, &rect, &guard), 0);
+    EXPECT_EQ(PlmCourseGraph(h, 0, 0, 0, &rect, &guard), 0);
+    EXPECT_EQ(guard.X, -1);
+    EXPECT_EQ(PlmGraphPhase(h), 0);
+    char start[PLM_PERIOD_SIZE] = "x", end[PLM_PERIOD_SIZE] = "x";
+    PlmPeriod(h, start, end);
+    EXPECT_STREQ(start, "");
+    EXPECT_STREQ(end, "");
+    std::strcpy(request, "x");
+    PlmRules(h, 0, 2, text.data(), request, 64);
+    EXPECT_STREQ(text.data(), "");
+    EXPECT_STREQ(request, "") << "no course to ask for";
+}
+
 TEST_F(PlmSession, BrokenAfterServerIsKilledUntilDisconnect)
 {
     ASSERT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
@@ -221,19 +244,85 @@ TEST_F(PlmSession, BrokenAfterServerIsKilledUntilDisconnect)
     EXPECT_EQ(PlmState(h), PLM_STATE_NONE);
 }
 
-TEST(PlmRulesAbsent, ServerWithoutRulesAnswersMinusSeven)
+// What a rules request brings from a server that holds rules for some
+// courses only, and from one that holds none: the link stays up in every
+// case, and the next statistics request is answered as usual.
+TEST(PlmRulesAnswers, EmptyTextForACourseWithoutRulesMinusSevenOnlyFromAServerWithoutAny)
 {
-    ServerProcess server({"--no-rules"});
-    PlmHandle h = PlmCreate();
-    ASSERT_EQ(PlmConnect(h, server.address().c_str(), server.port(), 5), 0);
-    ASSERT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
-    std::vector<char> text(PLM_RULES_TEXT_SIZE);
-    char request[65];
-    PlmRules(h, 0, 0, text.data(), request, 64);
-    ASSERT_EQ(PlmSend(h, request), 0);
-    EXPECT_EQ(waitForReply(h, PLM_REPLY_RULES), PLM_E_NO_RULES);
-    EXPECT_NE(PlmState(h), PLM_STATE_NONE);
-    PlmDestroy(h);
+    char dir[] = "/tmp/plm-rules-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string config = std::string(dir) + "/rules.conf";
+    std::ofstream(config) << "group \"Office\"\n"
+                             "course \"mail\" 24000\n"
+                             "rules \"Mail only.\"\n"
+                             "course \"web\" 1000\n";
+    struct Case {
+        const char *name;
+        std::vector<std::string> options;
+        const char *request;
+        int32_t result;        // of the receive that brings the answer
+        const char *text;      // PlmRules' text for course 0/1 afterwards
+        const char *requestLeft; // and the request it leaves
+    };
+    const Case cases[] = {
+        {"a course without rules", {"--config", config}, "RULE 0 1", 0, "", ""},
+        {"a course that does not exist", {"--config", config}, "RULE 0 7", 0, "", "RULE 0 1"},
+        {"a group that does not exist", {"--config", config}, "RULE 5 0", 0, "", "RULE 0 1"},
+        {"a server without rules", {"--config", config, "--no-rules"}, "RULE 0 1", PLM_E_NO_RULES, "", "RULE 0 1"},
+        {"a server without rules, a course that does not exist", {"--config", config, "--no-rules"}, "RULE 0 7",
+         PLM_E_NO_RULES, "", "RULE 0 1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerProcess server(c.options);
+        ASSERT_TRUE(server.running());
+        PlmHandle h = PlmCreate();
+        ASSERT_EQ(PlmConnect(h, server.address().c_str(), server.port(), 5), 0);
+        ASSERT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
+        ASSERT_EQ(PlmSend(h, c.request), 0);
+        EXPECT_EQ(waitForReply(h, PLM_REPLY_RULES), c.result);
+        std::vector<char> text(PLM_RULES_TEXT_SIZE, 'x');
+        char request[65];
+        std::memset(request, 'x', sizeof request);
+        PlmRules(h, 0, 1, text.data(), request, 64);
+        EXPECT_STREQ(text.data(), c.text);
+        EXPECT_STREQ(request, c.requestLeft);
+        EXPECT_EQ(PlmState(h), PLM_STATE_CONNECTED);
+        ASSERT_EQ(PlmSend(h, "STAT"), 0);
+        EXPECT_EQ(waitForReply(h, PLM_REPLY_STATISTICS), 0) << "the link stays up";
+        PlmDestroy(h);
+    }
+    ::unlink(config.c_str());
+    ::rmdir(dir);
+}
+
+// The group list of 100 x 1000 courses with a point count of 1000 (a
+// history of some 270 MB to set up) and statistics of that size: a thread
+// reading beside them never waits long. Best of three rounds, so that a
+// reader descheduled on a loaded machine does not count; a reader that
+// waited for the set-up took some 180 ms in every round.
+TEST(PlmScale, AReaderNeverWaitsLongBehindABigGroupListOrStatistics)
+{
+    ServerProcess server({"--groups", "100", "--courses", "1000"});
+    ASSERT_TRUE(server.running());
+    std::vector<std::chrono::nanoseconds> longest;
+    for (int round = 0; round < 3; ++round) {
+        PlmHandle h = PlmCreate(); // a connection object of its own: its tables start unused
+        {
+            ReadWaitProbe reader(h);
+            EXPECT_EQ(PlmConnect(h, server.address().c_str(), server.port(), 1000), 0);
+            EXPECT_EQ(waitForReply(h, PLM_REPLY_GROUPS, 30000), 0);
+            for (int i = 0; i < 2; ++i)
+                EXPECT_EQ((PlmSend(h, "STAT"), waitForReply(h, PLM_REPLY_STATISTICS, 30000)), 0);
+            PlmDisconnect(h);
+            EXPECT_GT(reader.reads(), 1000);
+            longest.push_back(reader.longest());
+        }
+        PlmDestroy(h);
+    }
+    EXPECT_LT(*std::min_element(longest.begin(), longest.end()), std::chrono::milliseconds(60))
+        << "longest reads of the rounds (ns): " << testing::PrintToString(std::vector<long long>{
+               longest[0].count(), longest[1].count(), longest[2].count()});
 }
 
 // Connects to a scripted peer; the result of PlmConnect, or of the first

@@ -83,18 +83,43 @@ TEST_F(SessionTest, ProtocolBreachesEndTheSession)
     }
 }
 
-TEST_F(SessionTest, RulesRequestsWithoutTextGetNoRules)
+TEST(SessionRules, ACourseWithoutRulesGetsAnEmptyTextAndOnlyAServerWithoutAnyAnswersNoRules)
 {
-    ServerConfig config = builtInConfig();
-    config.dropRules();
-    Traffic none(config, 1, 0);
-    Session s(none);
-    std::string bytes = hello() + request("RULE 0 0") + request("RULE 99 0");
-    ASSERT_TRUE(s.receive(bytes.data(), bytes.size()));
-    std::vector<Frame> frames = output(s);
-    ASSERT_EQ(frames.size(), 4u);
-    EXPECT_EQ(frames[2].type, FrameType::NoRules);
-    EXPECT_EQ(frames[3].type, FrameType::NoRules);
+    const ServerConfig withRules = parseConfig("group \"A\"\n"
+                                               "course \"ruled\" 1000\n"
+                                               "rules \"Ruled.\"\n"
+                                               "course \"bare\" 1000\n");
+    ServerConfig withoutRules = withRules;
+    withoutRules.dropRules();
+    struct Case {
+        const char *name;
+        const ServerConfig &config;
+        const char *request;
+        FrameType type;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a course with rules", withRules, "RULE 0 0", FrameType::Rules, "Ruled."},
+        {"a course without rules", withRules, "RULE 0 1", FrameType::Rules, ""},
+        {"a course that does not exist", withRules, "RULE 0 2", FrameType::Rules, ""},
+        {"a group that does not exist", withRules, "RULE 99 0", FrameType::Rules, ""},
+        {"no rules at all", withoutRules, "RULE 0 0", FrameType::NoRules, ""},
+        {"no rules at all, a course that does not exist", withoutRules, "RULE 99 0", FrameType::NoRules, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Traffic traffic(c.config, 1, 0);
+        Session s(traffic);
+        std::string bytes = hello() + request(c.request);
+        ASSERT_TRUE(s.receive(bytes.data(), bytes.size()));
+        std::vector<Frame> frames = output(s);
+        ASSERT_EQ(frames.size(), 3u);
+        ASSERT_EQ(frames[2].type, c.type);
+        RulesReply reply;
+        ASSERT_TRUE(decodeRules(frames[2].payload, c.type == FrameType::Rules, reply));
+        EXPECT_EQ(rulesRequest(reply.group, reply.course), c.request) << "the course asked";
+        EXPECT_EQ(reply.text, c.text);
+    }
 }
 
 TEST(Traffic, TicksMoveCountersBySpeedsDrawnFromTheSeed)

@@ -374,7 +374,7 @@ TEST_F(RuleViewProfile, FloatingAndHiddenComeBackFloatingWhereTheWindowWas)
 
 // ---- End to end ---------------------------------------------------------------
 
-TEST(RuleViewServer, TheRulesTextArrivesWithTheReplyToTheDelayedRequest)
+TEST(RuleViewServer, TheRulesTextArrivesWithTheReplyToTheDelayedRequestAndACourseWithoutRulesShowsEmpty)
 {
     QTemporaryDir dir;
     const QString config = dir.filePath("plm.conf");
@@ -395,7 +395,9 @@ TEST(RuleViewServer, TheRulesTextArrivesWithTheReplyToTheDelayedRequest)
     link.PointCount = 62;
     link.ScaleSeconds = 3600;
     bool groups = false;
+    int errors = 0;
     link.OnGroups = [&](TObject *) { groups = true; };
+    link.OnError = [&](TObject *, int32_t) { ++errors; };
     link.Connect();
     ASSERT_TRUE(serveUntil([&] { return groups; }));
 
@@ -418,6 +420,18 @@ TEST(RuleViewServer, TheRulesTextArrivesWithTheReplyToTheDelayedRequest)
         EXPECT_EQ(form.MemoRules->Lines().ToQStringList(),
                   (QStringList{"Mail only.", "No attachments over 10 MB."}));
         EXPECT_EQ(form.windowTitle(), "Office: mail");
+
+        // "web" has no rules: the pane shows an empty text for it, and the
+        // link stays up
+        form.ShowRules(0, 1);
+        EXPECT_TRUE(serveUntil([&] { return !form.Pending; }));
+        EXPECT_TRUE(form.MemoRules->Lines().ToQStringList().isEmpty());
+        EXPECT_EQ(form.windowTitle(), "Office: web");
+        EXPECT_EQ(errors, 0);
+        EXPECT_NE(link.ConnectionState(), 0);
+        form.ShowRules(0, 0);
+        EXPECT_FALSE(form.Pending) << "known already";
+        EXPECT_EQ(form.MemoRules->Lines().Count(), 2);
     }
     EXPECT_FALSE(link.OnRules);
     link.Disconnect();
