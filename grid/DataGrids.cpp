@@ -539,50 +539,127 @@ void TDataGrid::SetSortField(int32_t value)
     Sort();
 }
 
-// Places each data row, from the last to the first, right after the last
-// placed row with which the comparison (negated for direction 2) is not
-// negative. The placed run stays ordered, so for a consistent comparison
-// that place is the end of the run's leading part that compares
-// non-negative, and a binary search finds the same place as a scan from the
-// end would. Rows that compare equal end in descending data-row order.
+namespace {
+
+// How many of the sorted entries run[first, last) go before `key`: probes
+// 1, 3, 7, ... entries ahead, then a binary search inside the last step;
+// about 2 log2 of the answer comparisons.
+template <class Before>
+size_t leadingBefore(const std::vector<int32_t> &run, size_t first, size_t last, int32_t key, Before &before)
+{
+    size_t below = 0, above = 1;   // run[first + below - 1] goes before key; run[first + above - 1] is unknown
+    while (first + above <= last && !before(key, run[first + above - 1])) {
+        below = above;
+        above = 2 * above + 1;
+    }
+    above = std::min(above, last - first + 1);
+    while (below + 1 < above) {   // the answer lies in [below, above - 1]
+        const size_t mid = below + (above - below) / 2;
+        if (before(key, run[first + mid - 1]))
+            above = mid;
+        else
+            below = mid;
+    }
+    return below;
+}
+
+// Sorts the entries of `from` in [lo, hi) into `to`, which holds the same
+// entries there on entry, by merging sorted halves: never more comparisons
+// than a binary insertion of each entry would take. With `adaptive` (an
+// order that mostly holds already), two halves in order are joined at the
+// cost of one comparison, and a merge that keeps taking from one side
+// skips ahead on it by search, so rows that kept their place cost little.
+template <class Before>
+void mergeSort(std::vector<int32_t> &to, std::vector<int32_t> &from, size_t lo, size_t hi, bool adaptive,
+               Before &before)
+{
+    if (hi - lo < 2)
+        return;
+    const size_t mid = lo + (hi - lo) / 2;
+    mergeSort(from, to, lo, mid, adaptive, before);
+    mergeSort(from, to, mid, hi, adaptive, before);
+    const auto src = from.begin();
+    if (adaptive && !before(from[mid], from[mid - 1])) {
+        std::copy(src + lo, src + hi, to.begin() + lo);
+        return;
+    }
+    constexpr int Streak = 7;   // takes in a row from one side before skipping ahead
+    size_t i = lo, j = mid, k = lo;
+    int fromLeft = 0, fromRight = 0;
+    // Takes the next entry of one side (at p, up to end); after a streak,
+    // also every further one that goes before the other side's next (at q).
+    auto take = [&](size_t &p, size_t end, int &streak, int &otherStreak, size_t q) {
+        to[k++] = from[p++];
+        otherStreak = 0;
+        if (adaptive && ++streak >= Streak) {
+            const size_t n = p < end ? leadingBefore(from, p, end, from[q], before) : 0;
+            std::copy(src + p, src + p + n, to.begin() + k);
+            k += n;
+            p += n;
+            streak = 0;
+        }
+    };
+    while (i < mid && j < hi) {
+        if (before(from[j], from[i]))
+            take(j, hi, fromRight, fromLeft, i);
+        else
+            take(i, mid, fromLeft, fromRight, j);
+    }
+    const auto rest = std::copy(src + i, src + mid, to.begin() + k);
+    std::copy(src + j, src + hi, rest);
+}
+
+} // namespace
+
+// The order is that of placing each data row, from the last to the first,
+// right after the last placed row with which the comparison (negated for
+// direction 2) is not negative, so rows that compare equal end in
+// descending data-row order. For a consistent comparison that is the
+// order in which row a goes before row b exactly when the comparison,
+// asked with the higher data row first as the placing asks it, says so; a
+// merge sort reaches it in O(n log n) comparisons from any start, and a
+// re-sort by the same field and direction starts from the order before.
 void TDataGrid::Sort()
 {
     int32_t oldRow = -1;
     if (m_sortIndex && m_selectedPos >= 0 && size_t(m_selectedPos) < m_sortIndex->size())
         oldRow = (*m_sortIndex)[size_t(m_selectedPos)];
+    std::optional<std::vector<int32_t>> previous = std::move(m_sortIndex);
     m_sortIndex.reset();
     if (m_sortType == 0 || !OnCompare)
         return;
 
-    std::vector<int32_t> index(static_cast<size_t>(m_count), 0);
-    if (m_count > 0) {
-        const int32_t n = m_count - 1;
-        const bool negate = m_sortType == 2;
-        index[size_t(n)] = n;
-        for (int32_t i = n - 1; i >= 0; --i) {
-            // first position of the run i+1..n whose comparison is negative
-            int32_t lo = i + 1, hi = n + 1;
-            while (lo < hi) {
-                const int32_t mid = lo + (hi - lo) / 2;
-                int32_t result;
-                OnCompare(this, index[size_t(mid)], i, m_sortField, result);
-                if (negate)
-                    result = -result;
-                if (result >= 0)
-                    lo = mid + 1;
-                else
-                    hi = mid;
-            }
-            const int32_t j = lo - 1;   // the last placed row that row i follows
-            if (j > i) {
-                std::memmove(&index[size_t(i)], &index[size_t(i) + 1], size_t(j - i) * sizeof(int32_t));
-                index[size_t(j)] = i;
-            } else {
-                index[size_t(i)] = i;
-            }
-        }
+    const bool negate = m_sortType == 2;
+    const int32_t field = m_sortField;
+    auto before = [this, negate, field](int32_t a, int32_t b) {
+        const bool swapped = a < b;
+        int32_t result = 0;
+        OnCompare(this, swapped ? b : a, swapped ? a : b, field, result);
+        const bool higherFirst = negate ? result <= 0 : result >= 0;
+        return swapped ? !higherFirst : higherFirst;
+    };
+
+    const size_t count = size_t(m_count);
+    std::vector<int32_t> index;
+    index.reserve(count);
+    const bool resort = previous && m_indexField == m_sortField && m_indexType == m_sortType;
+    if (resort) {
+        // the rows that still exist in their order, then the new ones
+        for (int32_t row : *previous)
+            if (row < m_count)
+                index.push_back(row);
+        for (int32_t row = m_count - 1; row >= int32_t(previous->size()); --row)
+            index.push_back(row);
+    } else {
+        for (int32_t row = m_count - 1; row >= 0; --row)
+            index.push_back(row);
     }
+    previous.reset();
+    std::vector<int32_t> buffer = index;
+    mergeSort(index, buffer, 0, count, resort, before);
     m_sortIndex = std::move(index);
+    m_indexField = m_sortField;
+    m_indexType = m_sortType;
 
     BeginUpdate();
     if (oldRow != -1) {

@@ -254,6 +254,8 @@ private:
     std::unique_ptr<TDGLine> m_rowBuffer;
     QScrollBar *m_scrollBar = nullptr;   // owned by the grid as its Qt child
     std::optional<std::vector<int32_t>> m_sortIndex;
+    int32_t m_indexField = 0;   // the sort field and type SortIndex was made for
+    int32_t m_indexType = 0;
     int32_t m_sizingCol = -1;
     bool m_sizing = false;
     int32_t m_sortType = 0;
