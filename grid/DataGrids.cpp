@@ -412,6 +412,14 @@ void TDataGrid::Redraw(TCanvas &canvas, const TRect &update)
     DrawGrid(canvas, r, update, m_rowHeight, m_topRow, VisibleRows(), 0);
 }
 
+int32_t TDataGrid::sortIndicatorLeft(const TRect &hr) const
+{
+    if (m_sortType != 1 && m_sortType != 2)
+        return -1;
+    const int32_t xL = hr.Right - (3 * (hr.Top - hr.Bottom)) / 4;
+    return hr.Left < xL ? xL : -1;
+}
+
 void TDataGrid::drawSortIndicator(TCanvas &canvas, const TRect &hr)
 {
     const int h = hr.Top - hr.Bottom;
@@ -468,7 +476,13 @@ void TDataGrid::DrawGrid(TCanvas &Canvas, TRect R, const TRect &U, int32_t RH, i
         Canvas.Frame3D(hr, Ctl3d ? clWhite : Color(), clGray);
         hr = InflateRect(hr, -1, -1);
         Canvas.FillRect(hr, Color());
-        Canvas.TextRect(hr, hr.Left + 3, hr.Bottom, col->GetText());
+        // A caption too long for its cell is cut with a mark, left of the
+        // sort indicator so that the mark shows.
+        const int32_t indicator = i == m_sortField ? sortIndicatorLeft(hr) : -1;
+        QString caption = col->GetText();
+        if (Canvas.TextWidth(caption) > hr.Right - hr.Left - 2)
+            caption = Canvas.ElidedText(caption, (indicator >= 0 ? indicator - 2 : hr.Right) - hr.Left - 2);
+        Canvas.TextRect(hr, hr.Left + 3, hr.Bottom, caption);
         if (i == m_sortField)
             drawSortIndicator(Canvas, hr);
     }
@@ -511,13 +525,20 @@ void TDataGrid::DrawGrid(TCanvas &Canvas, TRect R, const TRect &U, int32_t RH, i
             if (DefaultDrawing)
                 Canvas.FillRect(cr, back);
             Raise(OnDrawCell, this, Canvas, cr, i, dataRow, row == m_selectedPos);
-            const QString field = m_rowBuffer->GetField(i);
+            QString field = m_rowBuffer->GetField(i);
             const int w = Canvas.TextWidth(field);
             int tx;
-            switch (col->Alignment()) {
-            case taRightJustify: tx = cr.Right - w; break;
-            case taCenter: tx = (cr.Right + cr.Left - w) / 2 - 1; break;
-            default: tx = cr.Left + 1; break;
+            if (w > cr.Right - cr.Left) {
+                // Wider than its cell: its start and a cut mark, whatever
+                // the alignment, so that no other number can be read.
+                field = Canvas.ElidedText(field, cr.Right - cr.Left);
+                tx = cr.Left + 1;
+            } else {
+                switch (col->Alignment()) {
+                case taRightJustify: tx = cr.Right - w; break;
+                case taCenter: tx = (cr.Right + cr.Left - w) / 2 - 1; break;
+                default: tx = cr.Left + 1; break;
+                }
             }
             Canvas.SetPenColor(text);
             Canvas.TextRect(cr, tx, cr.Bottom, field);

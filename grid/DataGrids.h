@@ -249,6 +249,9 @@ private:
     int32_t dataRowAt(int32_t position) const;
     void fetchRow(int32_t dataRow);
     void drawSortIndicator(TCanvas &canvas, const TRect &hr);
+    // x of the sort indicator's left end in the inner header cell hr; -1
+    // when no indicator is drawn there.
+    int32_t sortIndicatorLeft(const TRect &hr) const;
 
     std::unique_ptr<TDGColumns> m_columns;
     std::unique_ptr<TDGLine> m_rowBuffer;
