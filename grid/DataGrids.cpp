@@ -351,12 +351,19 @@ void TDataGrid::ScrollBarChange()
     repaintRect(TRect{0, 0, bar.Left, bar.Top});
 }
 
+bool TDataGrid::fitTopRow()
+{
+    const int32_t visible = VisibleRows();
+    if (visible <= 0 || m_topRow <= 0 || m_topRow > m_count || m_count - m_topRow >= visible)
+        return false;
+    m_topRow = std::max(m_count - visible, 0);
+    return true;
+}
+
 void TDataGrid::Resized()
 {
     BeginUpdate();
-    const int32_t visible = VisibleRows();
-    if (visible > 0 && m_topRow > 0 && m_topRow <= m_count && m_count - m_topRow < visible) {
-        m_topRow = std::max(m_count - visible, 0);
+    if (fitTopRow()) {
         const QSignalBlocker quiet(m_scrollBar);
         m_scrollBar->setValue(m_topRow);
     }
@@ -708,6 +715,10 @@ void TDataGrid::SetCount(uint32_t Value)
     m_count = int32_t(std::min<uint32_t>(Value, INT32_MAX));
     if (uint32_t(m_topRow) > uint32_t(m_count - 1))
         m_topRow = 0;
+    // Fewer rows below the top row than fit: the last row goes to the
+    // bottom, so that no blank rows show and the bar's position (which
+    // cannot pass its maximum) stays TopRow.
+    fitTopRow();
     UpdateLayout();
     Sort();
     if (m_selectedPos >= m_count)

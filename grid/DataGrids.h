@@ -246,6 +246,10 @@ private:
     void repaintRect(const TRect &r);
     void repaintAll();
     bool inHeaderLeftOfBar(int x, int y) const;
+    // When the rows from TopRow on no longer fill the rows in view, moves
+    // TopRow up so that the last row ends at the bottom (not below 0); true
+    // when it moved.
+    bool fitTopRow();
     int32_t dataRowAt(int32_t position) const;
     void fetchRow(int32_t dataRow);
     void drawSortIndicator(TCanvas &canvas, const TRect &hr);

@@ -533,6 +533,8 @@ TEST(DataGridSelection, SetCountDropsARowThatNoLongerExists)
         {"selection beyond the end", 8, 0, 4, -1, 0},
         {"top row beyond the end", 2, 6, 4, 2, 0},
         {"both kept", 3, 2, 9, 3, 2},
+        {"fewer rows below the top row than fit", 3, 6, 8, 3, 5},
+        {"fewer rows than fit", 1, 1, 3, 1, 0},
         {"count 0 keeps the top row", 8, 6, 0, -1, 6},
     };
     for (const Case &c : cases) {
@@ -548,6 +550,9 @@ TEST(DataGridSelection, SetCountDropsARowThatNoLongerExists)
         grid.SetCount(uint32_t(c.newCount));
         EXPECT_EQ(grid.SelectedPos(), c.expectedSelected) << c.name;
         EXPECT_EQ(grid.TopRow(), c.expectedTop) << c.name;
+        if (!grid.ScrollBar()->isHidden()) {
+            EXPECT_EQ(grid.ScrollBar()->value(), grid.TopRow()) << c.name;
+        }
     }
 }
 

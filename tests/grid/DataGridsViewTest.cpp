@@ -282,6 +282,40 @@ TEST_F(DataGridView, RepaintsWaitForTheOutermostEndUpdate)
     EXPECT_EQ(painted[0].Top, grid.height() - rh - 1);
 }
 
+TEST_F(DataGridView, FewerRowsBelowTheTopRowLeaveNoBlankRowsAndTheBarFollows)
+{
+    owner.setKeys(std::vector<int64_t>(40, 0));
+    grid.resize(300, rh * 9);   // eight rows in view
+    grid.SetCount(40);
+    focus();
+    QTest::keyClick(&grid, Qt::Key_End);   // the user goes to the last row
+    ASSERT_EQ(grid.TopRow(), 32);
+
+    owner.setKeys(std::vector<int64_t>(36, 0));   // four rows go at the next refresh
+    grid.SetCount(36);
+    QScrollBar *bar = grid.ScrollBar();
+    EXPECT_EQ(grid.TopRow(), 28);
+    EXPECT_EQ(bar->value(), grid.TopRow());
+
+    // every row in view shows its name: the last one right above the bottom
+    const Pixels px = grabbed();
+    const int h = grid.height(), w0 = grid.Column(0)->Width();
+    for (int d = 0; d < 8; ++d) {
+        const TRect name{1, h - (d + 2) * rh + 1, w0 - 2, h - (d + 1) * rh - 1};
+        bool text = false;
+        for (int x = name.Left; x <= name.Right && !text; ++x)
+            for (int y = name.Bottom; y <= name.Top && !text; ++y)
+                text = qGray(px.at(x, y)) < 128;
+        EXPECT_TRUE(text) << "row " << d << " in view is blank";
+    }
+    EXPECT_EQ(px.at(3, h - 9 * rh), rgb(LineColor));
+
+    // a click on the bar's upper arrow scrolls one row, no jump
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 2));
+    EXPECT_EQ(grid.TopRow(), 27);
+    EXPECT_EQ(bar->value(), 27);
+}
+
 // ---------------------------------------------------------------- cut texts
 
 // Pixels darker than mid grey: the black text on the white rows and on the
