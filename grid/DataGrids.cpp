@@ -375,14 +375,14 @@ void TDataGrid::FocusGained()
 {
     TControl::FocusGained();
     if (m_updateCount == 0)
-        InvalidateRect(SelectedRowRect());
+        InvalidateRect(selectedRowPixels());
 }
 
 void TDataGrid::FocusLost()
 {
     TControl::FocusLost();
     if (m_updateCount == 0)
-        InvalidateRect(SelectedRowRect());
+        InvalidateRect(selectedRowPixels());
 }
 
 void TDataGrid::WindowCreated()
@@ -730,7 +730,7 @@ void TDataGrid::SelectRow(int32_t Pos)
 {
     if (m_count == 0)
         return;
-    const TRect oldRect = SelectedRowRect();
+    const TRect oldRect = selectedRowPixels();
     Pos = std::clamp(Pos, 0, m_count - 1);
     if (Pos == m_selectedPos)
         return;
@@ -750,7 +750,7 @@ void TDataGrid::SelectRow(int32_t Pos)
         EndUpdate();
     } else {
         repaintRect(oldRect);
-        repaintRect(SelectedRowRect());
+        repaintRect(selectedRowPixels());
     }
     const bool indexed = m_sortIndex && size_t(Pos) < m_sortIndex->size();
     Raise(OnRowSelect, this, indexed ? (*m_sortIndex)[size_t(Pos)] : Pos);
@@ -762,6 +762,14 @@ TRect TDataGrid::SelectedRowRect() const
         return TRect{0, 0, 0, 0};
     const int32_t top = height() - (m_selectedPos - m_topRow + 1) * m_rowHeight;
     return TRect{0, top - m_rowHeight, width(), top};
+}
+
+TRect TDataGrid::selectedRowPixels() const
+{
+    TRect r = SelectedRowRect();
+    if (r.Top > r.Bottom)
+        r.Top -= 1;   // the lower grid line of the row above
+    return r;
 }
 
 int32_t TDataGrid::ColumnAt(int32_t X) const

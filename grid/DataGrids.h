@@ -246,6 +246,9 @@ private:
     void repaintRect(const TRect &r);
     void repaintAll();
     bool inHeaderLeftOfBar(int x, int y) const;
+    // SelectedRowRect without its top pixel row, which is the lower grid
+    // line of the row above: what a change of the selected row repaints.
+    TRect selectedRowPixels() const;
     // When the rows from TopRow on no longer fill the rows in view, moves
     // TopRow up so that the last row ends at the bottom (not below 0); true
     // when it moved.

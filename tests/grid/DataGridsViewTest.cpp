@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -460,6 +461,36 @@ TEST_F(DataGridView, AHeaderCaptionTooLongIsCutWithAMarkLeftOfTheSortIndicator)
     value->SetText(QStringLiteral("Rx"));   // fits: no mark
     grid.SetSortType(0);
     EXPECT_EQ(cutMarkEnd(grabbed(), grid, innerHeader(1), HeaderColor), -1);
+}
+
+TEST_F(DataGridView, ASelectionMoveInViewRepaintsTheOldAndTheNewRowOnly)
+{
+    std::set<int32_t> drawnRows;
+    grid.OnDrawCell = [&](TObject *, TCanvas &, TRect &, int32_t, int32_t row, bool) { drawnRows.insert(row); };
+    struct Case {
+        const char *name;
+        int32_t from, to;
+        bool sorted;
+    };
+    const Case cases[] = {
+        {"down over two rows", 0, 3, false},
+        {"up over three rows", 4, 0, false},
+        {"sorted: display rows 1 and 4", 1, 4, true},
+        {"to the next row", 2, 3, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        grid.SetSortType(c.sorted ? 1 : 0);   // display order 1, 2, 0, 3, 4 when sorted
+        grid.SelectRow(c.from);
+        QCoreApplication::processEvents();
+        drawnRows.clear();
+        // the user clicks the row
+        QTest::mouseClick(&grid, Qt::LeftButton, {}, QPoint(20, rh * (c.to + 1) + rh / 2));
+        ASSERT_EQ(grid.SelectedPos(), c.to);
+        QCoreApplication::processEvents();
+        const auto dataRow = [&](int32_t pos) { return c.sorted ? (*grid.SortIndex())[size_t(pos)] : pos; };
+        EXPECT_EQ(drawnRows, (std::set<int32_t>{dataRow(c.from), dataRow(c.to)}));
+    }
 }
 
 // -------------------------------------------------------------------- input
