@@ -260,9 +260,10 @@ TEST_F(Export, FailuresOpenNoSave)
         std::vector<QString> boxes;
         int calls;   // recorded calls after getinfo (an empty grid is exported)
     };
-    const QString message40 = QStringLiteral("File %1/out.rec is already exist. Overwrite?").arg(home.path());
+    const QString file = home.path() + QStringLiteral("/out.rec");
+    const QString message40 = QStringLiteral("File %1 is already exist. Overwrite?").arg(file);
     const Case cases[] = {
-        {"beginsave fails", "failing.so", false, {}, true, false, {"File open/create error."}, 1},
+        {"beginsave fails", "failing.so", false, {}, true, false, {"File open/create error.\n" + file}, 1},
         {"dialog cancelled", "recording.so", false, {}, false, false, {}, 0},
         {"overwrite declined", "recording.so", true, {mrNo}, true, false, {message40}, 0},
         {"overwrite accepted", "recording.so", true, {mrYes}, true, true, {message40}, 4},
@@ -271,7 +272,6 @@ TEST_F(Export, FailuresOpenNoSave)
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         install(QString::fromUtf8(c.converter));
-        const QString file = home.path() + QStringLiteral("/out.rec");
         QFile::remove(file);
         if (c.exists) {
             QFile f(file);
@@ -300,6 +300,57 @@ TEST_F(Export, FailuresOpenNoSave)
             EXPECT_EQ(calls.filter(QStringLiteral("endsave")).size(), c.result ? 1 : 0) << c.name;
         }
     }
+}
+
+TEST_F(Export, AConverterFailureOnTheWayIsShownOnceNamingTheFile)
+{
+    install(QStringLiteral("recording.so"));
+    makeGrids();
+    const QString file = home.path() + QStringLiteral("/out.rec");
+    const QString message = QStringLiteral("File %1 write error. The file is incomplete.").arg(file);
+    struct Case {
+        const char *failing;   // the converter function that gives -1
+        std::vector<QString> boxes;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"begingrid", {message}},
+        {"gridline", {message}},
+        {"endgrid", {message}},
+        {"endsave", {message}},
+    };
+    TSaveDataGrid save;
+    save.LoadPlugins(folder);
+    const TModuleHandle module = TModuleHandle(save.Converters().Objects(0));
+    auto failAt = reinterpret_cast<void (*)(const char *)>(ProcAddr(module, "failat"));
+    auto clear = reinterpret_cast<void (*)()>(ProcAddr(module, "clearrecording"));
+    ASSERT_TRUE(failAt && clear);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.failing);
+        failAt(c.failing);
+        clear();
+        dialogs.Boxes.clear();
+        answerSave(file);
+        ASSERT_TRUE(save.BeginExport(QStringLiteral("T")));
+        save.ExportGrid(first, firstTitle);
+        save.ExportGrid(second, secondTitle);
+        EXPECT_TRUE(dialogs.Boxes.empty()) << "nothing is shown before the save ends";
+        save.EndExport();
+        std::vector<QString> texts;
+        for (const auto &b : dialogs.Boxes) {
+            texts.push_back(b.Text);
+            EXPECT_EQ(b.Kind, TMsgKind::Error);
+        }
+        EXPECT_EQ(texts, c.boxes);
+        // every call is still made, endsave once
+        const QStringList calls = recorded(module);
+        EXPECT_EQ(calls.filter(QStringLiteral("gridline")).size(), 5);
+        EXPECT_EQ(calls.filter(QStringLiteral("endsave")).size(), 1);
+        dialogs.Boxes.clear();
+        save.EndExport();   // a second end shows nothing
+        EXPECT_TRUE(dialogs.Boxes.empty());
+    }
+    failAt("");
 }
 
 TEST_F(Export, DestroyEndsAnOpenSaveAndFreesTheLibraries)
@@ -364,6 +415,7 @@ protected:
         save.ExportGrid(first, firstTitle);
         save.ExportGrid(second, secondTitle);
         save.EndExport();
+        EXPECT_TRUE(dialogs.Boxes.empty()) << "a save that succeeded shows nothing";
         return file;
     }
 };
@@ -534,10 +586,37 @@ TEST_F(Shipped, AnUnwritableTargetShowsTheOpenErrorAndOpensNoSave)
             for (const auto &b : dialogs.Boxes)
                 texts.push_back(b.Text);
             ASSERT_FALSE(texts.empty()) << name;
-            EXPECT_EQ(texts.back(), QStringLiteral("File open/create error.")) << name;
+            EXPECT_EQ(texts.back(), QStringLiteral("File open/create error.\n") + target) << name;
             save.EndExport();
         }
         EXPECT_FALSE(QFile::exists(home.path() + QStringLiteral("/missing/out.x")));
+    }
+}
+
+TEST_F(Shipped, ASaveToAFullDiskShowsTheWriteError)
+{
+    // "/dev/full" opens but refuses every write, as a full disk does
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full here";
+    makeGrids();
+    for (const char *name : {"csv.so", "html.so", "text.so"}) {
+        SCOPED_TRACE(name);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        install(QString::fromUtf8(name), QString(), SHIPPED_PLUGIN_DIR);
+        TSaveDataGrid save;
+        save.LoadPlugins(folder);
+        dialogs.Boxes.clear();
+        dialogs.Answers = {mrYes};   // it exists: overwrite
+        answerSave(QStringLiteral("/dev/full"));
+        ASSERT_TRUE(save.BeginExport(QStringLiteral("T")));
+        save.ExportGrid(first, firstTitle);
+        save.ExportGrid(second, secondTitle);
+        save.EndExport();
+        ASSERT_EQ(dialogs.Boxes.size(), 2u);
+        EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Question);
+        EXPECT_EQ(dialogs.Boxes[1].Kind, TMsgKind::Error);
+        EXPECT_EQ(dialogs.Boxes[1].Text, QStringLiteral("File /dev/full write error. The file is incomplete."));
     }
 }
 
