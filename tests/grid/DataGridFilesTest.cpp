@@ -8,16 +8,23 @@
 #include "GridOwner.h"
 #include "MessageTable.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -590,6 +597,74 @@ TEST_F(Shipped, AnUnwritableTargetShowsTheOpenErrorAndOpensNoSave)
             save.EndExport();
         }
         EXPECT_FALSE(QFile::exists(home.path() + QStringLiteral("/missing/out.x")));
+    }
+}
+
+TEST_F(Shipped, ANameTypedWithoutAnExtensionGetsTheChosenConvertersOne)
+{
+    // what the real dialog remembers goes here, not into the user's
+    // settings; it opens in the folder the program runs in
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+    struct BackAtTheEnd {
+        QString folder = QDir::currentPath();
+        ~BackAtTheEnd() { QDir::setCurrent(folder); }
+    } runningIn;
+    ASSERT_TRUE(QDir::setCurrent(home.path()));
+    for (const char *name : {"csv.so", "html.so", "text.so"})
+        install(QString::fromUtf8(name), QString(), SHIPPED_PLUGIN_DIR);
+    makeGrids();
+    TSaveDataGrid save;
+    save.LoadPlugins(folder);
+    ASSERT_EQ(save.Converters().Count(), 3);
+    struct Case {
+        const char *converter;   // its description
+        const char *typed;
+        const char *file;
+    };
+    const Case cases[] = {
+        {"Comma separated values (CSV)", "traffic", "traffic.csv"},
+        {"HTML tables", "groups", "groups.html"},
+        {"Aligned plain text", "courses", "courses.txt"},
+        {"Aligned plain text", "figures.dat", "figures.dat"},   // an extension of its own stays
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        int filter = -1;
+        for (int i = 0; i < save.Converters().Count(); ++i)
+            if (save.Converters().Strings(i).startsWith(QString::fromUtf8(c.converter) + u'|'))
+                filter = i;
+        ASSERT_GE(filter, 0);
+        // the user picks the file type with the keyboard, types the name and
+        // presses Enter in the real dialog
+        dialogs.OnSaveDialog = [&](const TSaveDialogRequest &request) {
+            QTimer::singleShot(0, [&] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                ASSERT_NE(dialog, nullptr);
+                auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                if (types && name) {
+                    QTest::keyClick(types, Qt::Key_Home);
+                    for (int i = 0; i < filter; ++i)
+                        QTest::keyClick(types, Qt::Key_Down);
+                    QTest::keyClicks(name, QString::fromUtf8(c.typed));
+                    QTest::keyClick(name, Qt::Key_Return);
+                } else {
+                    ADD_FAILURE() << "the dialog's file type and name fields are not found";
+                }
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            return RunSystemSaveDialog(request);
+        };
+        dialogs.Boxes.clear();
+        ASSERT_TRUE(save.BeginExport(QStringLiteral("Period")));
+        save.ExportGrid(second, secondTitle);
+        save.EndExport();
+        EXPECT_TRUE(dialogs.Boxes.empty());
+        EXPECT_GT(QFileInfo(home.path() + u'/' + QString::fromUtf8(c.file)).size(), 0);
+        if (std::strcmp(c.typed, c.file) != 0) {
+            EXPECT_FALSE(QFileInfo::exists(home.path() + u'/' + QString::fromUtf8(c.typed)));
+        }
     }
 }
 
