@@ -435,7 +435,8 @@ TEST_F(Shipped, CsvReadsBackWithPythonsCsvModule)
                                                      "    print(json.dumps(list(csv.reader(f, strict=True))))\n"),
                                       file)
                                 .array();
-    std::vector<std::vector<QString>> expected{{firstTitle}, firstCaptions};
+    // the save's title first, then each grid with its title
+    std::vector<std::vector<QString>> expected{{QString::fromUtf8("Period: 1 h <now>")}, {firstTitle}, firstCaptions};
     expected.insert(expected.end(), firstCells.begin(), firstCells.end());
     expected.push_back({secondTitle});
     expected.push_back(secondCaptions);
@@ -570,6 +571,83 @@ TEST_F(Shipped, AlignedTextReadsBackByItsColumnWidths)
     const QStringList lines = text.split(u'\n');
     EXPECT_EQ(lines[4], QString(14, u'-') + "  " + QString(11, u'-') + "  " + QString(17, u'-'));
     EXPECT_EQ(lines[6], QString::fromUtf8("São Paulo, BR   ") + QString(9, u' ') + "42" + QString(19, u' '));
+}
+
+TEST_F(Shipped, AlignedTextKeepsEachRowOnOneLineAndCountsWideCharactersTwice)
+{
+    install(QStringLiteral("text.so"), QString(), SHIPPED_PLUGIN_DIR);
+    TDataGrid grid;
+    const struct {
+        const char *caption;
+        int alignment;
+    } columns[] = {{"Course", taLeftJustify}, {"Note", taCenter}, {"Sent [b]", taRightJustify}};
+    for (const auto &c : columns) {
+        TDGColumn *col = grid.Columns().Add();
+        col->SetText(QString::fromUtf8(c.caption));
+        col->SetWidth(40);
+        col->SetAlignment(c.alignment);
+    }
+    GridOwner owner;
+    owner.Rows = {{"東京本社", "line one\nline two", "1 234"},
+                  {"🚀 uplink", "a\r\nb", "12"},
+                  {"Cafe\u0301 Zürich", "tab\there", "7"},
+                  {"全角ＡＢＣ", "", "1 109 496 473"}};
+    owner.Keys = {0, 0, 0, 0};
+    owner.attach(grid);
+    grid.SetCount(4);
+    TSaveDataGrid save;
+    save.LoadPlugins(folder);
+    const QString file = home.path() + QStringLiteral("/wide.txt");
+    answerSave(file);
+    ASSERT_TRUE(save.BeginExport(QStringLiteral("Period\nfrom 1 to 2")));
+    save.ExportGrid(grid, QStringLiteral("Группа 東"));
+    save.EndExport();
+
+    // A reader that splits each line by the ruler's columns, counting the
+    // columns of a fixed-width font as Unicode's character database gives
+    // them; a mark without width stays with the character before it.
+    const QJsonObject doc =
+        runPython(QStringLiteral("import json, sys, unicodedata\n"
+                                 "def width(c):\n"
+                                 "    if unicodedata.category(c) in ('Mn', 'Me', 'Cf'): return 0\n"
+                                 "    return 2 if unicodedata.east_asian_width(c) in ('W', 'F') else 1\n"
+                                 "def placed(line):\n"
+                                 "    out, col = [], 0\n"
+                                 "    for c in line:\n"
+                                 "        w = width(c)\n"
+                                 "        out.append((col if w or not out else out[-1][0], c))\n"
+                                 "        col += w\n"
+                                 "    return out, col\n"
+                                 "lines = open(sys.argv[1], encoding='utf-8').read().split('\\n')\n"
+                                 "ruler = lines[4]\n"
+                                 "spans, p = [], 0\n"
+                                 "while p < len(ruler):\n"
+                                 "    if ruler[p] != '-': p += 1; continue\n"
+                                 "    q = p\n"
+                                 "    while q < len(ruler) and ruler[q] == '-': q += 1\n"
+                                 "    spans.append((p, q)); p = q\n"
+                                 "rows, widths, i = [], [], 5\n"
+                                 "while lines[i]:\n"
+                                 "    chars, w = placed(lines[i])\n"
+                                 "    rows.append([''.join(c for at, c in chars if a <= at < b).strip(' ') for a, b in spans])\n"
+                                 "    widths.append(w); i += 1\n"
+                                 "print(json.dumps({'title': lines[0], 'grid': lines[2], 'rows': rows,\n"
+                                 "                  'widths': widths, 'ruler': len(ruler)}))\n"),
+                  file)
+            .object();
+    EXPECT_EQ(doc["title"].toString(), QStringLiteral("Period from 1 to 2"));
+    EXPECT_EQ(doc["grid"].toString(), QStringLiteral("Группа 東"));
+    const Cells expected{{"東京本社", "line one line two", "1 234"},
+                         {"🚀 uplink", "a b", "12"},
+                         {"Cafe\u0301 Zürich", "tab here", "7"},
+                         {"全角ＡＢＣ", "", "1 109 496 473"}};
+    const QJsonArray rows = doc["rows"].toArray();
+    ASSERT_EQ(rows.size(), qsizetype(expected.size())) << "a row that is not one line";
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        EXPECT_EQ(strings(rows[r].toArray()), expected[size_t(r)]) << r;
+        // the last column is right-aligned: every row ends where the ruler does
+        EXPECT_EQ(doc["widths"].toArray()[r].toInt(), doc["ruler"].toInt()) << r;
+    }
 }
 
 TEST_F(Shipped, AnUnwritableTargetShowsTheOpenErrorAndOpensNoSave)
