@@ -63,7 +63,7 @@ public:
     }
     QString type(const QFileInfo &info) const override
     {
-        // only what is a file is read to tell its type
+        // Qt's own reads nothing for what is no file (folders, pipes)
         if (!info.isFile())
             return QFileIconProvider::type(info);
         const QList<QMimeType> byName = m_mimeTypes.mimeTypesForFileName(info.fileName());
@@ -76,8 +76,8 @@ private:
     QMimeDatabase m_mimeTypes;
 };
 
-// Qt's own file dialog (its listing is the program's to control: a native
-// one would list by its own rules), listing by names only.
+// Makes the dialog Qt's own (a native one lists by its own rules) and has
+// it list by names only.
 void listByNamesOnly(QFileDialog &dialog, TNameOnlyIconProvider &icons)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
