@@ -10,6 +10,14 @@
 #include <set>
 #include <vector>
 
+namespace {
+
+// Shown when a converter failed after the save was opened (a full disk);
+// the message table has no text that names the file.
+constexpr char SaveFailedText[] = "File %s write error. The file is incomplete.";
+
+} // namespace
+
 TModuleHandle LoadModule(const QString &fileName)
 {
     return OpenModule(fileName);
@@ -123,10 +131,12 @@ bool TSaveDataGrid::BeginExport(const QString &Title)
     m_exportHandle = m_beginSave(file.constData(), title.constData());
     if (m_exportHandle >= 0) {
         m_saveOpen = true;
+        m_saveFailed = false;
+        m_fileName = fileName;
         return true;
     }
     m_saveOpen = false;
-    ShowMessage(TMsgKind::Error, LoadStr(msgFileOpenError));
+    ShowMessage(TMsgKind::Error, LoadStr(msgFileOpenError) + u'\n' + fileName);
     return false;
 }
 
@@ -152,21 +162,27 @@ void TSaveDataGrid::ExportGrid(TDataGrid &Grid, const QString &Title)
     for (const PlmColumn &r : records)
         columns.push_back(&r);
 
-    m_beginGrid(m_exportHandle, title, int32_t(columns.size()), Grid.Count(), columns.data(), Grid.SortField(),
-                Grid.SortType());
+    // A negative result on the way is a failed save, reported at its end.
+    const auto check = [this](int32_t result) {
+        if (result < 0)
+            m_saveFailed = true;
+    };
+    check(m_beginGrid(m_exportHandle, title, int32_t(columns.size()), Grid.Count(), columns.data(),
+                      Grid.SortField(), Grid.SortType()));
     // Sized to the row: a grid with long texts in many columns is not cut.
     QByteArray row(qsizetype(columns.size()) + 2, '\0');
     for (int32_t r = 0; r < Grid.Count(); ++r) {
         Grid.GetRowText(r, row);
-        m_gridLine(m_exportHandle, row.constData());
+        check(m_gridLine(m_exportHandle, row.constData()));
     }
-    m_endGrid(m_exportHandle);
+    check(m_endGrid(m_exportHandle));
 }
 
 void TSaveDataGrid::EndExport()
 {
-    if (m_saveOpen && m_endSave)
-        m_endSave(m_exportHandle);
+    if (m_saveOpen && m_endSave && (m_endSave(m_exportHandle) < 0 || m_saveFailed))
+        ShowMessage(TMsgKind::Error, FormatText(QString::fromLatin1(SaveFailedText), {m_fileName}));
     m_saveOpen = false;
+    m_saveFailed = false;
     m_exportHandle = 0;
 }

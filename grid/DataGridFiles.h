@@ -25,7 +25,10 @@ void *ProcAddr(TModuleHandle module, const char *name);
 // as the file types of the save dialog and opens one save through the
 // chosen converter (BeginExport); then takes any number of grids
 // (ExportGrid) until EndExport. endsave is called exactly once for every
-// save that beginsave opened, never after a failed beginsave. The accepted
+// save that beginsave opened, never after a failed beginsave. A save that
+// fails (beginsave, or any later converter call, gives a negative result)
+// shows an error box naming the file; EndExport shows it once, after
+// endsave, for a failure after the open. The accepted
 // libraries stay loaded until the object is destroyed (its owner is its Qt
 // parent or a std::unique_ptr).
 class TSaveDataGrid : public QObject, public TObject {
@@ -58,6 +61,8 @@ private:
 
     int32_t m_exportHandle = 0;
     bool m_saveOpen = false;
+    bool m_saveFailed = false;   // a converter call of the open save gave a negative result
+    QString m_fileName;          // of the open save
     std::unique_ptr<TStringList> m_converters;
     TModuleHandle m_pluginModule = 0;
     PlmGetInfo m_getInfo = nullptr;

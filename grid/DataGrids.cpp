@@ -351,12 +351,19 @@ void TDataGrid::ScrollBarChange()
     repaintRect(TRect{0, 0, bar.Left, bar.Top});
 }
 
+bool TDataGrid::fitTopRow()
+{
+    const int32_t visible = VisibleRows();
+    if (visible <= 0 || m_topRow <= 0 || m_topRow > m_count || m_count - m_topRow >= visible)
+        return false;
+    m_topRow = std::max(m_count - visible, 0);
+    return true;
+}
+
 void TDataGrid::Resized()
 {
     BeginUpdate();
-    const int32_t visible = VisibleRows();
-    if (visible > 0 && m_topRow > 0 && m_topRow <= m_count && m_count - m_topRow < visible) {
-        m_topRow = std::max(m_count - visible, 0);
+    if (fitTopRow()) {
         const QSignalBlocker quiet(m_scrollBar);
         m_scrollBar->setValue(m_topRow);
     }
@@ -368,14 +375,14 @@ void TDataGrid::FocusGained()
 {
     TControl::FocusGained();
     if (m_updateCount == 0)
-        InvalidateRect(SelectedRowRect());
+        InvalidateRect(selectedRowPixels());
 }
 
 void TDataGrid::FocusLost()
 {
     TControl::FocusLost();
     if (m_updateCount == 0)
-        InvalidateRect(SelectedRowRect());
+        InvalidateRect(selectedRowPixels());
 }
 
 void TDataGrid::WindowCreated()
@@ -410,6 +417,14 @@ void TDataGrid::Redraw(TCanvas &canvas, const TRect &update)
         r.Right = WindowBounds(m_scrollBar).Left - 1;
     }
     DrawGrid(canvas, r, update, m_rowHeight, m_topRow, VisibleRows(), 0);
+}
+
+int32_t TDataGrid::sortIndicatorLeft(const TRect &hr) const
+{
+    if (m_sortType != 1 && m_sortType != 2)
+        return -1;
+    const int32_t xL = hr.Right - (3 * (hr.Top - hr.Bottom)) / 4;
+    return hr.Left < xL ? xL : -1;
 }
 
 void TDataGrid::drawSortIndicator(TCanvas &canvas, const TRect &hr)
@@ -468,7 +483,13 @@ void TDataGrid::DrawGrid(TCanvas &Canvas, TRect R, const TRect &U, int32_t RH, i
         Canvas.Frame3D(hr, Ctl3d ? clWhite : Color(), clGray);
         hr = InflateRect(hr, -1, -1);
         Canvas.FillRect(hr, Color());
-        Canvas.TextRect(hr, hr.Left + 3, hr.Bottom, col->GetText());
+        // A caption too long for its cell is cut with a mark, left of the
+        // sort indicator so that the mark shows.
+        const int32_t indicator = i == m_sortField ? sortIndicatorLeft(hr) : -1;
+        QString caption = col->GetText();
+        if (Canvas.TextWidth(caption) > hr.Right - hr.Left - 2)
+            caption = Canvas.ElidedText(caption, (indicator >= 0 ? indicator - 2 : hr.Right) - hr.Left - 2);
+        Canvas.TextRect(hr, hr.Left + 3, hr.Bottom, caption);
         if (i == m_sortField)
             drawSortIndicator(Canvas, hr);
     }
@@ -511,13 +532,20 @@ void TDataGrid::DrawGrid(TCanvas &Canvas, TRect R, const TRect &U, int32_t RH, i
             if (DefaultDrawing)
                 Canvas.FillRect(cr, back);
             Raise(OnDrawCell, this, Canvas, cr, i, dataRow, row == m_selectedPos);
-            const QString field = m_rowBuffer->GetField(i);
+            QString field = m_rowBuffer->GetField(i);
             const int w = Canvas.TextWidth(field);
             int tx;
-            switch (col->Alignment()) {
-            case taRightJustify: tx = cr.Right - w; break;
-            case taCenter: tx = (cr.Right + cr.Left - w) / 2 - 1; break;
-            default: tx = cr.Left + 1; break;
+            if (w > cr.Right - cr.Left) {
+                // Wider than its cell: its start and a cut mark, whatever
+                // the alignment, so that no other number can be read.
+                field = Canvas.ElidedText(field, cr.Right - cr.Left);
+                tx = cr.Left + 1;
+            } else {
+                switch (col->Alignment()) {
+                case taRightJustify: tx = cr.Right - w; break;
+                case taCenter: tx = (cr.Right + cr.Left - w) / 2 - 1; break;
+                default: tx = cr.Left + 1; break;
+                }
             }
             Canvas.SetPenColor(text);
             Canvas.TextRect(cr, tx, cr.Bottom, field);
@@ -539,50 +567,127 @@ void TDataGrid::SetSortField(int32_t value)
     Sort();
 }
 
-// Places each data row, from the last to the first, right after the last
-// placed row with which the comparison (negated for direction 2) is not
-// negative. The placed run stays ordered, so for a consistent comparison
-// that place is the end of the run's leading part that compares
-// non-negative, and a binary search finds the same place as a scan from the
-// end would. Rows that compare equal end in descending data-row order.
+namespace {
+
+// How many of the sorted entries run[first, last) go before `key`: probes
+// 1, 3, 7, ... entries ahead, then a binary search inside the last step;
+// about 2 log2 of the answer comparisons.
+template <class Before>
+size_t leadingBefore(const std::vector<int32_t> &run, size_t first, size_t last, int32_t key, Before &before)
+{
+    size_t below = 0, above = 1;   // run[first + below - 1] goes before key; run[first + above - 1] is unknown
+    while (first + above <= last && !before(key, run[first + above - 1])) {
+        below = above;
+        above = 2 * above + 1;
+    }
+    above = std::min(above, last - first + 1);
+    while (below + 1 < above) {   // the answer lies in [below, above - 1]
+        const size_t mid = below + (above - below) / 2;
+        if (before(key, run[first + mid - 1]))
+            above = mid;
+        else
+            below = mid;
+    }
+    return below;
+}
+
+// Sorts the entries of `from` in [lo, hi) into `to`, which holds the same
+// entries there on entry, by merging sorted halves: never more comparisons
+// than a binary insertion of each entry would take. With `adaptive` (an
+// order that mostly holds already), two halves in order are joined at the
+// cost of one comparison, and a merge that keeps taking from one side
+// skips ahead on it by search, so rows that kept their place cost little.
+template <class Before>
+void mergeSort(std::vector<int32_t> &to, std::vector<int32_t> &from, size_t lo, size_t hi, bool adaptive,
+               Before &before)
+{
+    if (hi - lo < 2)
+        return;
+    const size_t mid = lo + (hi - lo) / 2;
+    mergeSort(from, to, lo, mid, adaptive, before);
+    mergeSort(from, to, mid, hi, adaptive, before);
+    const auto src = from.begin();
+    if (adaptive && !before(from[mid], from[mid - 1])) {
+        std::copy(src + lo, src + hi, to.begin() + lo);
+        return;
+    }
+    constexpr int Streak = 7;   // takes in a row from one side before skipping ahead
+    size_t i = lo, j = mid, k = lo;
+    int fromLeft = 0, fromRight = 0;
+    // Takes the next entry of one side (at p, up to end); after a streak,
+    // also every further one that goes before the other side's next (at q).
+    auto take = [&](size_t &p, size_t end, int &streak, int &otherStreak, size_t q) {
+        to[k++] = from[p++];
+        otherStreak = 0;
+        if (adaptive && ++streak >= Streak) {
+            const size_t n = p < end ? leadingBefore(from, p, end, from[q], before) : 0;
+            std::copy(src + p, src + p + n, to.begin() + k);
+            k += n;
+            p += n;
+            streak = 0;
+        }
+    };
+    while (i < mid && j < hi) {
+        if (before(from[j], from[i]))
+            take(j, hi, fromRight, fromLeft, i);
+        else
+            take(i, mid, fromLeft, fromRight, j);
+    }
+    const auto rest = std::copy(src + i, src + mid, to.begin() + k);
+    std::copy(src + j, src + hi, rest);
+}
+
+} // namespace
+
+// The order is that of placing each data row, from the last to the first,
+// right after the last placed row with which the comparison (negated for
+// direction 2) is not negative, so rows that compare equal end in
+// descending data-row order. For a consistent comparison that is the
+// order in which row a goes before row b exactly when the comparison,
+// asked with the higher data row first as the placing asks it, says so; a
+// merge sort reaches it in O(n log n) comparisons from any start, and a
+// re-sort by the same field and direction starts from the order before.
 void TDataGrid::Sort()
 {
     int32_t oldRow = -1;
     if (m_sortIndex && m_selectedPos >= 0 && size_t(m_selectedPos) < m_sortIndex->size())
         oldRow = (*m_sortIndex)[size_t(m_selectedPos)];
+    std::optional<std::vector<int32_t>> previous = std::move(m_sortIndex);
     m_sortIndex.reset();
     if (m_sortType == 0 || !OnCompare)
         return;
 
-    std::vector<int32_t> index(static_cast<size_t>(m_count), 0);
-    if (m_count > 0) {
-        const int32_t n = m_count - 1;
-        const bool negate = m_sortType == 2;
-        index[size_t(n)] = n;
-        for (int32_t i = n - 1; i >= 0; --i) {
-            // first position of the run i+1..n whose comparison is negative
-            int32_t lo = i + 1, hi = n + 1;
-            while (lo < hi) {
-                const int32_t mid = lo + (hi - lo) / 2;
-                int32_t result;
-                OnCompare(this, index[size_t(mid)], i, m_sortField, result);
-                if (negate)
-                    result = -result;
-                if (result >= 0)
-                    lo = mid + 1;
-                else
-                    hi = mid;
-            }
-            const int32_t j = lo - 1;   // the last placed row that row i follows
-            if (j > i) {
-                std::memmove(&index[size_t(i)], &index[size_t(i) + 1], size_t(j - i) * sizeof(int32_t));
-                index[size_t(j)] = i;
-            } else {
-                index[size_t(i)] = i;
-            }
-        }
+    const bool negate = m_sortType == 2;
+    const int32_t field = m_sortField;
+    auto before = [this, negate, field](int32_t a, int32_t b) {
+        const bool swapped = a < b;
+        int32_t result = 0;
+        OnCompare(this, swapped ? b : a, swapped ? a : b, field, result);
+        const bool higherFirst = negate ? result <= 0 : result >= 0;
+        return swapped ? !higherFirst : higherFirst;
+    };
+
+    const size_t count = size_t(m_count);
+    std::vector<int32_t> index;
+    index.reserve(count);
+    const bool resort = previous && m_indexField == m_sortField && m_indexType == m_sortType;
+    if (resort) {
+        // the rows that still exist in their order, then the new ones
+        for (int32_t row : *previous)
+            if (row < m_count)
+                index.push_back(row);
+        for (int32_t row = m_count - 1; row >= int32_t(previous->size()); --row)
+            index.push_back(row);
+    } else {
+        for (int32_t row = m_count - 1; row >= 0; --row)
+            index.push_back(row);
     }
+    previous.reset();
+    std::vector<int32_t> buffer = index;
+    mergeSort(index, buffer, 0, count, resort, before);
     m_sortIndex = std::move(index);
+    m_indexField = m_sortField;
+    m_indexType = m_sortType;
 
     BeginUpdate();
     if (oldRow != -1) {
@@ -610,6 +715,10 @@ void TDataGrid::SetCount(uint32_t Value)
     m_count = int32_t(std::min<uint32_t>(Value, INT32_MAX));
     if (uint32_t(m_topRow) > uint32_t(m_count - 1))
         m_topRow = 0;
+    // Fewer rows below the top row than fit: the last row goes to the
+    // bottom, so that no blank rows show and the bar's position (which
+    // cannot pass its maximum) stays TopRow.
+    fitTopRow();
     UpdateLayout();
     Sort();
     if (m_selectedPos >= m_count)
@@ -621,7 +730,7 @@ void TDataGrid::SelectRow(int32_t Pos)
 {
     if (m_count == 0)
         return;
-    const TRect oldRect = SelectedRowRect();
+    const TRect oldRect = selectedRowPixels();
     Pos = std::clamp(Pos, 0, m_count - 1);
     if (Pos == m_selectedPos)
         return;
@@ -641,7 +750,7 @@ void TDataGrid::SelectRow(int32_t Pos)
         EndUpdate();
     } else {
         repaintRect(oldRect);
-        repaintRect(SelectedRowRect());
+        repaintRect(selectedRowPixels());
     }
     const bool indexed = m_sortIndex && size_t(Pos) < m_sortIndex->size();
     Raise(OnRowSelect, this, indexed ? (*m_sortIndex)[size_t(Pos)] : Pos);
@@ -653,6 +762,14 @@ TRect TDataGrid::SelectedRowRect() const
         return TRect{0, 0, 0, 0};
     const int32_t top = height() - (m_selectedPos - m_topRow + 1) * m_rowHeight;
     return TRect{0, top - m_rowHeight, width(), top};
+}
+
+TRect TDataGrid::selectedRowPixels() const
+{
+    TRect r = SelectedRowRect();
+    if (r.Top > r.Bottom)
+        r.Top -= 1;   // the lower grid line of the row above
+    return r;
 }
 
 int32_t TDataGrid::ColumnAt(int32_t X) const

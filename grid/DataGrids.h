@@ -246,14 +246,26 @@ private:
     void repaintRect(const TRect &r);
     void repaintAll();
     bool inHeaderLeftOfBar(int x, int y) const;
+    // SelectedRowRect without its top pixel row, which is the lower grid
+    // line of the row above: what a change of the selected row repaints.
+    TRect selectedRowPixels() const;
+    // When the rows from TopRow on no longer fill the rows in view, moves
+    // TopRow up so that the last row ends at the bottom (not below 0); true
+    // when it moved.
+    bool fitTopRow();
     int32_t dataRowAt(int32_t position) const;
     void fetchRow(int32_t dataRow);
     void drawSortIndicator(TCanvas &canvas, const TRect &hr);
+    // x of the sort indicator's left end in the inner header cell hr; -1
+    // when no indicator is drawn there.
+    int32_t sortIndicatorLeft(const TRect &hr) const;
 
     std::unique_ptr<TDGColumns> m_columns;
     std::unique_ptr<TDGLine> m_rowBuffer;
     QScrollBar *m_scrollBar = nullptr;   // owned by the grid as its Qt child
     std::optional<std::vector<int32_t>> m_sortIndex;
+    int32_t m_indexField = 0;   // the sort field and type SortIndex was made for
+    int32_t m_indexType = 0;
     int32_t m_sizingCol = -1;
     bool m_sizing = false;
     int32_t m_sortType = 0;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QPolygonF>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -193,6 +194,11 @@ void TCanvas::TextOutMnemonic(int x, int y, const QString &text)
 int TCanvas::TextWidth(const QString &text) const
 {
     return QFontMetrics(m_font, m_painter->device()).horizontalAdvance(text);
+}
+
+QString TCanvas::ElidedText(const QString &text, int width) const
+{
+    return QFontMetrics(m_font, m_painter->device()).elidedText(text, Qt::ElideRight, std::max(width, 0));
 }
 
 int TCanvas::TextHeight() const

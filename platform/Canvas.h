@@ -80,6 +80,9 @@ public:
     // character and is not shown.
     void TextOutMnemonic(int x, int y, const QString &text);
     int TextWidth(const QString &text) const;
+    // The text as it is when it is at most width pixels wide; otherwise its
+    // longest start that fits together with a cut mark ("…") after it.
+    QString ElidedText(const QString &text, int width) const;
     int TextHeight() const;   // line height of the current font
     int TextAscent() const;
 

@@ -191,10 +191,26 @@ void TControl::FontChanged()
 
 void TControl::paintEvent(QPaintEvent *e)
 {
+    // Each rectangle of the area to repaint is a paint request of its own,
+    // so that two areas apart (the old and the new row of a list) do not
+    // repaint everything between them; an area of many pieces (uncovered
+    // by an odd-shaped window) is painted once, as its bounding rectangle.
+    constexpr int MaxPieces = 8;
     QPainter painter(this);
+    const QRegion &region = e->region();
+    if (region.rectCount() > MaxPieces) {
+        paintRequest(painter, e->rect());
+        return;
+    }
+    for (const QRect &piece : region)
+        paintRequest(painter, piece);
+}
+
+void TControl::paintRequest(QPainter &painter, const QRect &piece)
+{
     TCanvas canvas(&painter, size(), palette());
     canvas.SetFont(font());
-    const TRect update = FromQtRect(e->rect(), height());
+    const TRect update = FromQtRect(piece, height());
     canvas.SetClipRect(update);
     Raise(OnBeforePaint, this, update);
     Redraw(canvas, update);

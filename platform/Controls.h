@@ -6,8 +6,9 @@
 // mouse press, release, click (press and release of one button in place),
 // double click and move; key press; resize; focus gained and lost; window
 // created (once, at the first show); font changed; caption changed; paint of
-// a rectangle (Redraw, between OnBeforePaint and OnAfterPaint). Mouse
-// buttons are numbered 1 primary, 0 secondary, 2 middle.
+// a rectangle (Redraw, between OnBeforePaint and OnAfterPaint; two areas
+// invalidated apart are two paint requests). Mouse buttons are numbered 1
+// primary, 0 secondary, 2 middle.
 #pragma once
 
 #include "Canvas.h"
@@ -127,6 +128,8 @@ protected:
     void changeEvent(QEvent *e) override;
 
 private:
+    void paintRequest(QPainter &painter, const QRect &piece);
+
     TColor m_color = clBtnFace;
     TColor m_penColor = clWindowText;
     bool m_parentColor = false;

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -12,17 +15,73 @@ namespace {
 TDialogSeam *g_seam = nullptr;
 std::function<void(int)> g_helpHandler;
 
-// "desc|mask|desc|mask|" -> Qt name filters "desc (mask)"
-QStringList qtFilters(const QString &filter)
+// The platform's filter "desc|mask|desc|mask|" as Qt's name filters
+// "desc (mask)", and the mask of each.
+struct TFileFilters {
+    QStringList names;
+    QStringList masks;
+};
+
+TFileFilters qtFilters(const QString &filter)
 {
     const QStringList parts = filter.split(u'|');
-    QStringList out;
+    TFileFilters out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].isEmpty() && parts[i + 1].isEmpty())
             continue;
-        out << QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1]);
+        out.names << QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1]);
+        out.masks << parts[i + 1];
     }
     return out;
+}
+
+// The extension a mask stands for: "csv" for "*.csv" (the first pattern of
+// "*.htm;*.html" or "*.txt *.text"); none for "*", "*.*" or "data*".
+QString maskSuffix(const QString &mask)
+{
+    const QString first = mask.trimmed().section(QRegularExpression(QStringLiteral("[; ]")), 0, 0);
+    if (!first.startsWith(QLatin1String("*.")))
+        return QString();
+    const QString suffix = first.mid(2);
+    if (suffix.isEmpty() || suffix.contains(QRegularExpression(QStringLiteral("[*?\\[\\]]"))))
+        return QString();
+    return suffix;
+}
+
+// An icon provider that judges a listed file by its name and kind only.
+// Qt's own reads the start of each listed file to tell its type, on the
+// window thread, as the listing arrives; a file whose read never ends (in
+// /proc, on a stalled network share) would freeze the program for good.
+class TNameOnlyIconProvider : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo &info) const override
+    {
+        if (info.isRoot())
+            return icon(Drive);
+        return icon(info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo &info) const override
+    {
+        // Qt's own reads nothing for what is no file (folders, pipes)
+        if (!info.isFile())
+            return QFileIconProvider::type(info);
+        const QList<QMimeType> byName = m_mimeTypes.mimeTypesForFileName(info.fileName());
+        const QMimeType mime =
+            byName.isEmpty() ? m_mimeTypes.mimeTypeForName(QStringLiteral("application/octet-stream")) : byName.first();
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+private:
+    QMimeDatabase m_mimeTypes;
+};
+
+// Makes the dialog Qt's own (a native one lists by its own rules) and has
+// it list by names only.
+void listByNamesOnly(QFileDialog &dialog, TNameOnlyIconProvider &icons)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setIconProvider(&icons);
 }
 
 // Runs the dialog; true with the chosen file when the user confirmed one.
@@ -76,18 +135,33 @@ TSaveDialogAnswer RunSaveDialog(const TSaveDialogRequest &request)
 {
     if (g_seam)
         return g_seam->SaveDialog(request);
+    return RunSystemSaveDialog(request);
+}
+
+TSaveDialogAnswer RunSystemSaveDialog(const TSaveDialogRequest &request)
+{
+    TNameOnlyIconProvider icons;
     QFileDialog dialog(QApplication::activeWindow());
+    listByNamesOnly(dialog, icons);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    const QStringList filters = qtFilters(request.Filter);
-    dialog.setNameFilters(filters);
-    if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
-        dialog.selectNameFilter(filters[request.FilterIndex - 1]);
+    const TFileFilters filters = qtFilters(request.Filter);
+    dialog.setNameFilters(filters.names);
+    // A name typed without an extension gets the chosen filter's.
+    const auto useFilter = [&](qsizetype index) {
+        dialog.setDefaultSuffix(index >= 0 && index < filters.masks.size() ? maskSuffix(filters.masks[index])
+                                                                           : QString());
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&](const QString &name) { useFilter(filters.names.indexOf(name)); });
+    if (request.FilterIndex >= 1 && request.FilterIndex <= filters.names.size())
+        dialog.selectNameFilter(filters.names[request.FilterIndex - 1]);
+    useFilter(filters.names.indexOf(dialog.selectedNameFilter()));
     if (!request.FileName.isEmpty())
         dialog.selectFile(request.FileName);
     TSaveDialogAnswer answer;
     answer.Confirmed = execFileDialog(dialog, answer.FileName);
-    answer.FilterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    answer.FilterIndex = int(filters.names.indexOf(dialog.selectedNameFilter())) + 1;
     if (answer.FilterIndex < 1)
         answer.FilterIndex = 1;
     return answer;
@@ -97,10 +171,12 @@ TOpenDialogAnswer RunOpenDialog(const TOpenDialogRequest &request)
 {
     if (g_seam)
         return g_seam->OpenDialog(request);
+    TNameOnlyIconProvider icons;
     QFileDialog dialog(QApplication::activeWindow());
+    listByNamesOnly(dialog, icons);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(qtFilters(request.Filter));
+    dialog.setNameFilters(qtFilters(request.Filter).names);
     // A name with a pattern ("dir/*.msk") opens its folder.
     const QFileInfo start(request.FileName);
     if (start.fileName().contains(u'*') || start.fileName().contains(u'?'))

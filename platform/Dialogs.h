@@ -23,7 +23,10 @@ QString MessageTitle(TMsgKind kind);
 int ShowMessage(TMsgKind kind, const QString &text);
 
 // The standard save-file dialog. Filter is the platform's form:
-// "description|mask|description|mask|..."; FilterIndex counts from 1.
+// "description|mask|description|mask|..."; FilterIndex counts from 1. A
+// name typed without an extension gets the chosen mask's ("*.csv": "csv").
+// Listing a folder reads no file's contents (a file whose read never ends
+// cannot freeze the program).
 struct TSaveDialogRequest {
     QString Filter;
     int FilterIndex = 1;
@@ -35,6 +38,9 @@ struct TSaveDialogAnswer {
     int FilterIndex = 1;
 };
 TSaveDialogAnswer RunSaveDialog(const TSaveDialogRequest &request);
+// The real dialog, whatever seam is installed (for a seam that lets the
+// user's own dialog run).
+TSaveDialogAnswer RunSystemSaveDialog(const TSaveDialogRequest &request);
 
 // The standard open-file dialog for an existing file, with the same filter
 // form; FileName is the name (or pattern) it starts with.

@@ -55,6 +55,9 @@ typedef int32_t (*PlmBeginGrid)(int32_t handle, const char *title, int32_t colum
                                 const PlmColumn *const *columns, int32_t sortField, int32_t sortType);
 typedef int32_t (*PlmGridLine)(int32_t handle, const char *rowText);
 typedef int32_t (*PlmEndGrid)(int32_t handle);
+/* A negative result of begingrid, gridline, endgrid or endsave reports that
+ * the save failed (a write error, a full disk); the program tells the user
+ * once the save has ended. endsave is called for every opened save. */
 typedef int32_t (*PlmEndSave)(int32_t handle);
 
 #if defined(__GNUC__)

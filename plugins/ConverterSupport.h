@@ -51,16 +51,6 @@ inline std::vector<Column> takeColumns(const PlmColumn *const *columns, int32_t 
     return out;
 }
 
-// Number of characters (code points) of a UTF-8 text.
-inline size_t characters(const std::string &s)
-{
-    size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80)
-            ++n;
-    return n;
-}
-
 // Copies text into a getinfo buffer of PLM_INFO_SIZE bytes.
 inline void info(char *buffer, const char *text)
 {

@@ -1,6 +1,7 @@
 // Converter to comma-separated values (RFC 4180): CRLF line ends, a field
-// quoted when it holds a quote, a comma, CR or LF, quotes doubled. Per grid
-// a line with its title, a line of column captions, then its rows.
+// quoted when it holds a quote, a comma, CR or LF, quotes doubled. First a
+// line with the save's title (the statistics period), then per grid a line
+// with its title, a line of column captions, then its rows.
 #include "ConverterSupport.h"
 
 #include <cstdio>
@@ -52,9 +53,9 @@ PLM_CONVERTER_EXPORT int32_t getinfo(char *description, char *mask)
     return 0;
 }
 
-PLM_CONVERTER_EXPORT int32_t beginsave(const char *fileName, const char *)
+PLM_CONVERTER_EXPORT int32_t beginsave(const char *fileName, const char *title)
 {
-    return saves.begin(fileName);
+    return saves.begin(fileName, quoted(title ? title : "") + "\r\n");
 }
 
 PLM_CONVERTER_EXPORT int32_t begingrid(int32_t handle, const char *title, int32_t columnCount, int32_t,

@@ -1,11 +1,14 @@
 // Converter to aligned plain text (UTF-8, LF line ends). The save's title
 // and a blank line, then per grid its title, the column captions, a ruler of
 // dashes under each column, the rows and a blank line. Each column is as
-// many characters wide as its width on the screen gives (7 pixels a
-// character) and at least as wide as its longest text, so nothing is cut;
-// texts are placed left, right or centred as their column. Columns are
-// parted by two blanks.
+// many columns of a fixed-width font wide as its width on the screen gives
+// (7 pixels a column) and at least as wide as its longest text, so nothing
+// is cut; wide characters (East Asian, emoji) take two columns. Texts are
+// placed left, right or centred as their column; a line break or another
+// control character in a text is written as a blank, so that a row stays
+// one line. Columns are parted by two blanks.
 #include "ConverterSupport.h"
+#include "DisplayWidth.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,7 +29,7 @@ using converter::write;
 
 std::string placed(const std::string &text, size_t width, int alignment)
 {
-    const size_t n = converter::characters(text);
+    const size_t n = converter::displayWidth(text);
     const size_t pad = width > n ? width - n : 0;
     switch (alignment) {
     case PLM_ALIGN_RIGHT: return std::string(pad, ' ') + text;
@@ -61,7 +64,7 @@ PLM_CONVERTER_EXPORT int32_t getinfo(char *description, char *mask)
 
 PLM_CONVERTER_EXPORT int32_t beginsave(const char *fileName, const char *title)
 {
-    return saves.begin(fileName, std::string(title ? title : "") + "\n\n");
+    return saves.begin(fileName, converter::oneLine(title ? title : "") + "\n\n");
 }
 
 PLM_CONVERTER_EXPORT int32_t begingrid(int32_t handle, const char *title, int32_t columnCount, int32_t,
@@ -70,8 +73,10 @@ PLM_CONVERTER_EXPORT int32_t begingrid(int32_t handle, const char *title, int32_
     Save *s = saves.find(handle);
     if (!s)
         return -1;
-    s->title = title ? title : "";
+    s->title = converter::oneLine(title ? title : "");
     s->columns = converter::takeColumns(columns, columnCount);
+    for (converter::Column &c : s->columns)
+        c.caption = converter::oneLine(c.caption);
     s->rows.clear();
     return 0;
 }
@@ -81,7 +86,10 @@ PLM_CONVERTER_EXPORT int32_t gridline(int32_t handle, const char *rowText)
     Save *s = saves.find(handle);
     if (!s)
         return -1;
-    s->rows.push_back(converter::splitRow(rowText, int32_t(s->columns.size())));
+    std::vector<std::string> row = converter::splitRow(rowText, int32_t(s->columns.size()));
+    for (std::string &cell : row)
+        cell = converter::oneLine(cell);
+    s->rows.push_back(std::move(row));
     return 0;
 }
 
@@ -95,9 +103,9 @@ PLM_CONVERTER_EXPORT int32_t endgrid(int32_t handle)
     for (size_t i = 0; i < s->columns.size(); ++i) {
         const converter::Column &c = s->columns[i];
         size_t w = std::max<size_t>(1, size_t(std::max(c.width, 0) / PixelsPerCharacter));
-        w = std::max(w, converter::characters(c.caption));
+        w = std::max(w, converter::displayWidth(c.caption));
         for (const auto &row : s->rows)
-            w = std::max(w, converter::characters(row[i]));
+            w = std::max(w, converter::displayWidth(row[i]));
         widths.push_back(w);
         captions.push_back(c.caption);
     }

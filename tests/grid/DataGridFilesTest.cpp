@@ -8,16 +8,23 @@
 #include "GridOwner.h"
 #include "MessageTable.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -260,9 +267,10 @@ TEST_F(Export, FailuresOpenNoSave)
         std::vector<QString> boxes;
         int calls;   // recorded calls after getinfo (an empty grid is exported)
     };
-    const QString message40 = QStringLiteral("File %1/out.rec is already exist. Overwrite?").arg(home.path());
+    const QString file = home.path() + QStringLiteral("/out.rec");
+    const QString message40 = QStringLiteral("File %1 is already exist. Overwrite?").arg(file);
     const Case cases[] = {
-        {"beginsave fails", "failing.so", false, {}, true, false, {"File open/create error."}, 1},
+        {"beginsave fails", "failing.so", false, {}, true, false, {"File open/create error.\n" + file}, 1},
         {"dialog cancelled", "recording.so", false, {}, false, false, {}, 0},
         {"overwrite declined", "recording.so", true, {mrNo}, true, false, {message40}, 0},
         {"overwrite accepted", "recording.so", true, {mrYes}, true, true, {message40}, 4},
@@ -271,7 +279,6 @@ TEST_F(Export, FailuresOpenNoSave)
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         install(QString::fromUtf8(c.converter));
-        const QString file = home.path() + QStringLiteral("/out.rec");
         QFile::remove(file);
         if (c.exists) {
             QFile f(file);
@@ -300,6 +307,57 @@ TEST_F(Export, FailuresOpenNoSave)
             EXPECT_EQ(calls.filter(QStringLiteral("endsave")).size(), c.result ? 1 : 0) << c.name;
         }
     }
+}
+
+TEST_F(Export, AConverterFailureOnTheWayIsShownOnceNamingTheFile)
+{
+    install(QStringLiteral("recording.so"));
+    makeGrids();
+    const QString file = home.path() + QStringLiteral("/out.rec");
+    const QString message = QStringLiteral("File %1 write error. The file is incomplete.").arg(file);
+    struct Case {
+        const char *failing;   // the converter function that gives -1
+        std::vector<QString> boxes;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"begingrid", {message}},
+        {"gridline", {message}},
+        {"endgrid", {message}},
+        {"endsave", {message}},
+    };
+    TSaveDataGrid save;
+    save.LoadPlugins(folder);
+    const TModuleHandle module = TModuleHandle(save.Converters().Objects(0));
+    auto failAt = reinterpret_cast<void (*)(const char *)>(ProcAddr(module, "failat"));
+    auto clear = reinterpret_cast<void (*)()>(ProcAddr(module, "clearrecording"));
+    ASSERT_TRUE(failAt && clear);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.failing);
+        failAt(c.failing);
+        clear();
+        dialogs.Boxes.clear();
+        answerSave(file);
+        ASSERT_TRUE(save.BeginExport(QStringLiteral("T")));
+        save.ExportGrid(first, firstTitle);
+        save.ExportGrid(second, secondTitle);
+        EXPECT_TRUE(dialogs.Boxes.empty()) << "nothing is shown before the save ends";
+        save.EndExport();
+        std::vector<QString> texts;
+        for (const auto &b : dialogs.Boxes) {
+            texts.push_back(b.Text);
+            EXPECT_EQ(b.Kind, TMsgKind::Error);
+        }
+        EXPECT_EQ(texts, c.boxes);
+        // every call is still made, endsave once
+        const QStringList calls = recorded(module);
+        EXPECT_EQ(calls.filter(QStringLiteral("gridline")).size(), 5);
+        EXPECT_EQ(calls.filter(QStringLiteral("endsave")).size(), 1);
+        dialogs.Boxes.clear();
+        save.EndExport();   // a second end shows nothing
+        EXPECT_TRUE(dialogs.Boxes.empty());
+    }
+    failAt("");
 }
 
 TEST_F(Export, DestroyEndsAnOpenSaveAndFreesTheLibraries)
@@ -364,6 +422,7 @@ protected:
         save.ExportGrid(first, firstTitle);
         save.ExportGrid(second, secondTitle);
         save.EndExport();
+        EXPECT_TRUE(dialogs.Boxes.empty()) << "a save that succeeded shows nothing";
         return file;
     }
 };
@@ -376,7 +435,8 @@ TEST_F(Shipped, CsvReadsBackWithPythonsCsvModule)
                                                      "    print(json.dumps(list(csv.reader(f, strict=True))))\n"),
                                       file)
                                 .array();
-    std::vector<std::vector<QString>> expected{{firstTitle}, firstCaptions};
+    // the save's title first, then each grid with its title
+    std::vector<std::vector<QString>> expected{{QString::fromUtf8("Period: 1 h <now>")}, {firstTitle}, firstCaptions};
     expected.insert(expected.end(), firstCells.begin(), firstCells.end());
     expected.push_back({secondTitle});
     expected.push_back(secondCaptions);
@@ -513,6 +573,83 @@ TEST_F(Shipped, AlignedTextReadsBackByItsColumnWidths)
     EXPECT_EQ(lines[6], QString::fromUtf8("São Paulo, BR   ") + QString(9, u' ') + "42" + QString(19, u' '));
 }
 
+TEST_F(Shipped, AlignedTextKeepsEachRowOnOneLineAndCountsWideCharactersTwice)
+{
+    install(QStringLiteral("text.so"), QString(), SHIPPED_PLUGIN_DIR);
+    TDataGrid grid;
+    const struct {
+        const char *caption;
+        int alignment;
+    } columns[] = {{"Course", taLeftJustify}, {"Note", taCenter}, {"Sent [b]", taRightJustify}};
+    for (const auto &c : columns) {
+        TDGColumn *col = grid.Columns().Add();
+        col->SetText(QString::fromUtf8(c.caption));
+        col->SetWidth(40);
+        col->SetAlignment(c.alignment);
+    }
+    GridOwner owner;
+    owner.Rows = {{"東京本社", "line one\nline two", "1 234"},
+                  {"🚀 uplink", "a\r\nb", "12"},
+                  {"Cafe\u0301 Zürich", "tab\there", "7"},
+                  {"全角ＡＢＣ", "", "1 109 496 473"}};
+    owner.Keys = {0, 0, 0, 0};
+    owner.attach(grid);
+    grid.SetCount(4);
+    TSaveDataGrid save;
+    save.LoadPlugins(folder);
+    const QString file = home.path() + QStringLiteral("/wide.txt");
+    answerSave(file);
+    ASSERT_TRUE(save.BeginExport(QStringLiteral("Period\nfrom 1 to 2")));
+    save.ExportGrid(grid, QStringLiteral("Группа 東"));
+    save.EndExport();
+
+    // A reader that splits each line by the ruler's columns, counting the
+    // columns of a fixed-width font as Unicode's character database gives
+    // them; a mark without width stays with the character before it.
+    const QJsonObject doc =
+        runPython(QStringLiteral("import json, sys, unicodedata\n"
+                                 "def width(c):\n"
+                                 "    if unicodedata.category(c) in ('Mn', 'Me', 'Cf'): return 0\n"
+                                 "    return 2 if unicodedata.east_asian_width(c) in ('W', 'F') else 1\n"
+                                 "def placed(line):\n"
+                                 "    out, col = [], 0\n"
+                                 "    for c in line:\n"
+                                 "        w = width(c)\n"
+                                 "        out.append((col if w or not out else out[-1][0], c))\n"
+                                 "        col += w\n"
+                                 "    return out, col\n"
+                                 "lines = open(sys.argv[1], encoding='utf-8').read().split('\\n')\n"
+                                 "ruler = lines[4]\n"
+                                 "spans, p = [], 0\n"
+                                 "while p < len(ruler):\n"
+                                 "    if ruler[p] != '-': p += 1; continue\n"
+                                 "    q = p\n"
+                                 "    while q < len(ruler) and ruler[q] == '-': q += 1\n"
+                                 "    spans.append((p, q)); p = q\n"
+                                 "rows, widths, i = [], [], 5\n"
+                                 "while lines[i]:\n"
+                                 "    chars, w = placed(lines[i])\n"
+                                 "    rows.append([''.join(c for at, c in chars if a <= at < b).strip(' ') for a, b in spans])\n"
+                                 "    widths.append(w); i += 1\n"
+                                 "print(json.dumps({'title': lines[0], 'grid': lines[2], 'rows': rows,\n"
+                                 "                  'widths': widths, 'ruler': len(ruler)}))\n"),
+                  file)
+            .object();
+    EXPECT_EQ(doc["title"].toString(), QStringLiteral("Period from 1 to 2"));
+    EXPECT_EQ(doc["grid"].toString(), QStringLiteral("Группа 東"));
+    const Cells expected{{"東京本社", "line one line two", "1 234"},
+                         {"🚀 uplink", "a b", "12"},
+                         {"Cafe\u0301 Zürich", "tab here", "7"},
+                         {"全角ＡＢＣ", "", "1 109 496 473"}};
+    const QJsonArray rows = doc["rows"].toArray();
+    ASSERT_EQ(rows.size(), qsizetype(expected.size())) << "a row that is not one line";
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        EXPECT_EQ(strings(rows[r].toArray()), expected[size_t(r)]) << r;
+        // the last column is right-aligned: every row ends where the ruler does
+        EXPECT_EQ(doc["widths"].toArray()[r].toInt(), doc["ruler"].toInt()) << r;
+    }
+}
+
 TEST_F(Shipped, AnUnwritableTargetShowsTheOpenErrorAndOpensNoSave)
 {
     for (const char *name : {"csv.so", "html.so", "text.so"}) {
@@ -534,10 +671,105 @@ TEST_F(Shipped, AnUnwritableTargetShowsTheOpenErrorAndOpensNoSave)
             for (const auto &b : dialogs.Boxes)
                 texts.push_back(b.Text);
             ASSERT_FALSE(texts.empty()) << name;
-            EXPECT_EQ(texts.back(), QStringLiteral("File open/create error.")) << name;
+            EXPECT_EQ(texts.back(), QStringLiteral("File open/create error.\n") + target) << name;
             save.EndExport();
         }
         EXPECT_FALSE(QFile::exists(home.path() + QStringLiteral("/missing/out.x")));
+    }
+}
+
+TEST_F(Shipped, ANameTypedWithoutAnExtensionGetsTheChosenConvertersOne)
+{
+    // what the real dialog remembers goes here, not into the user's
+    // settings; it opens in the folder the program runs in
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+    struct BackAtTheEnd {
+        QString folder = QDir::currentPath();
+        ~BackAtTheEnd() { QDir::setCurrent(folder); }
+    } runningIn;
+    ASSERT_TRUE(QDir::setCurrent(home.path()));
+    for (const char *name : {"csv.so", "html.so", "text.so"})
+        install(QString::fromUtf8(name), QString(), SHIPPED_PLUGIN_DIR);
+    makeGrids();
+    TSaveDataGrid save;
+    save.LoadPlugins(folder);
+    ASSERT_EQ(save.Converters().Count(), 3);
+    struct Case {
+        const char *converter;   // its description
+        const char *typed;
+        const char *file;
+    };
+    const Case cases[] = {
+        {"Comma separated values (CSV)", "traffic", "traffic.csv"},
+        {"HTML tables", "groups", "groups.html"},
+        {"Aligned plain text", "courses", "courses.txt"},
+        {"Aligned plain text", "figures.dat", "figures.dat"},   // an extension of its own stays
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        int filter = -1;
+        for (int i = 0; i < save.Converters().Count(); ++i)
+            if (save.Converters().Strings(i).startsWith(QString::fromUtf8(c.converter) + u'|'))
+                filter = i;
+        ASSERT_GE(filter, 0);
+        // the user picks the file type with the keyboard, types the name and
+        // presses Enter in the real dialog
+        dialogs.OnSaveDialog = [&](const TSaveDialogRequest &request) {
+            QTimer::singleShot(0, [&] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                ASSERT_NE(dialog, nullptr);
+                auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                if (types && name) {
+                    QTest::keyClick(types, Qt::Key_Home);
+                    for (int i = 0; i < filter; ++i)
+                        QTest::keyClick(types, Qt::Key_Down);
+                    QTest::keyClicks(name, QString::fromUtf8(c.typed));
+                    QTest::keyClick(name, Qt::Key_Return);
+                } else {
+                    ADD_FAILURE() << "the dialog's file type and name fields are not found";
+                }
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            return RunSystemSaveDialog(request);
+        };
+        dialogs.Boxes.clear();
+        ASSERT_TRUE(save.BeginExport(QStringLiteral("Period")));
+        save.ExportGrid(second, secondTitle);
+        save.EndExport();
+        EXPECT_TRUE(dialogs.Boxes.empty());
+        EXPECT_GT(QFileInfo(home.path() + u'/' + QString::fromUtf8(c.file)).size(), 0);
+        if (std::strcmp(c.typed, c.file) != 0) {
+            EXPECT_FALSE(QFileInfo::exists(home.path() + u'/' + QString::fromUtf8(c.typed)));
+        }
+    }
+}
+
+TEST_F(Shipped, ASaveToAFullDiskShowsTheWriteError)
+{
+    // "/dev/full" opens but refuses every write, as a full disk does
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full here";
+    makeGrids();
+    for (const char *name : {"csv.so", "html.so", "text.so"}) {
+        SCOPED_TRACE(name);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        install(QString::fromUtf8(name), QString(), SHIPPED_PLUGIN_DIR);
+        TSaveDataGrid save;
+        save.LoadPlugins(folder);
+        dialogs.Boxes.clear();
+        dialogs.Answers = {mrYes};   // it exists: overwrite
+        answerSave(QStringLiteral("/dev/full"));
+        ASSERT_TRUE(save.BeginExport(QStringLiteral("T")));
+        save.ExportGrid(first, firstTitle);
+        save.ExportGrid(second, secondTitle);
+        save.EndExport();
+        ASSERT_EQ(dialogs.Boxes.size(), 2u);
+        EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Question);
+        EXPECT_EQ(dialogs.Boxes[1].Kind, TMsgKind::Error);
+        EXPECT_EQ(dialogs.Boxes[1].Text, QStringLiteral("File /dev/full write error. The file is incomplete."));
     }
 }
 

@@ -393,7 +393,25 @@ std::vector<int32_t> backwardScanSort(int32_t count, int type, Compare cmp)
     return e;
 }
 
-TEST(DataGridSort, BinarySearchGivesTheOrderOfTheBackwardScan)
+std::vector<int32_t> literalOrder(const std::vector<int64_t> &keys, int type)
+{
+    return backwardScanSort(int32_t(keys.size()), type, [&](int32_t r1, int32_t r2) {
+        const int64_t a = keys[size_t(r1)], b = keys[size_t(r2)];
+        return b < a ? -1 : (b > a ? 1 : 0);
+    });
+}
+
+// ceil(log2(m + 1)) per insertion into a run of m: what a binary insertion
+// of every row costs at most.
+int64_t insertionBound(int32_t count)
+{
+    int64_t bound = 0;
+    for (int32_t m = 1; m < count; ++m)
+        bound += int64_t(std::ceil(std::log2(double(m) + 1)));
+    return bound;
+}
+
+TEST(DataGridSort, MergeSortGivesTheOrderOfTheBackwardScan)
 {
     std::mt19937 random(20261226);
     for (int32_t count : {1, 2, 7, 64, 777}) {
@@ -403,26 +421,63 @@ TEST(DataGridSort, BinarySearchGivesTheOrderOfTheBackwardScan)
             for (auto &k : keys)
                 k = key(random);
             for (int type : {1, 2}) {
+                SCOPED_TRACE(testing::Message() << count << " rows, keys < " << keyRange << ", type " << type);
                 GridOwner owner;
                 owner.setKeys(keys);
-                const auto expected = backwardScanSort(count, type, [&](int32_t r1, int32_t r2) {
-                    int32_t result;
-                    const int64_t a = keys[size_t(r1)], b = keys[size_t(r2)];
-                    result = b < a ? -1 : (b > a ? 1 : 0);
-                    return result;
-                });
                 TDataGrid grid;
                 owner.attach(grid);
                 grid.SetCount(uint32_t(count));
                 owner.Compares = 0;
                 grid.SetSortType(type);
-                EXPECT_EQ(indexOf(grid), expected) << count << " rows, keys < " << keyRange << ", type " << type;
-                int64_t bound = 0;   // ceil(log2(m + 1)) per insertion into a run of m
-                for (int32_t m = 1; m < count; ++m)
-                    bound += int64_t(std::ceil(std::log2(double(m) + 1)));
-                EXPECT_LE(owner.Compares, bound) << count << " rows";
+                EXPECT_EQ(indexOf(grid), literalOrder(owner.Keys, type));
+                const int64_t first = owner.Compares;
+                EXPECT_LE(first, insertionBound(count));
+
+                // a refresh that moves nothing: one comparison per row at most
+                owner.Compares = 0;
+                grid.Sort();
+                EXPECT_EQ(indexOf(grid), literalOrder(owner.Keys, type));
+                EXPECT_LE(owner.Compares, std::max(count - 1, 0));
+
+                // a refresh that changes a few rows
+                std::uniform_int_distribution<int32_t> row(0, count - 1);
+                for (int32_t n = 0; n < count / 100 + 1; ++n)
+                    owner.Keys[size_t(row(random))] = key(random);
+                owner.Compares = 0;
+                grid.Sort();
+                EXPECT_EQ(indexOf(grid), literalOrder(owner.Keys, type));
+                if (count >= 64) {
+                    EXPECT_LE(owner.Compares, first) << "the re-sort costs more than the first sort";
+                }
+
+                // rows that come and go between two sorts
+                for (const int32_t newCount : {count + 5, count / 2}) {
+                    std::vector<int64_t> grown = owner.Keys;
+                    grown.resize(size_t(newCount), 0);
+                    for (size_t i = keys.size(); i < grown.size(); ++i)
+                        grown[i] = key(random);
+                    owner.setKeys(grown);
+                    grid.SetCount(uint32_t(newCount));
+                    EXPECT_EQ(indexOf(grid), literalOrder(owner.Keys, type)) << newCount << " rows after";
+                }
             }
         }
+    }
+}
+
+TEST(DataGridSort, AnyResultOfTheComparisonIsTakenBySign)
+{
+    // a handler that answers with the extremes of 32 bits
+    for (int type : {1, 2}) {
+        const std::vector<int64_t> keys{4, 1, 4, 9, 1, 0};
+        TDataGrid grid;
+        grid.OnCompare = [&](TObject *, int32_t row1, int32_t row2, int32_t, int32_t &result) {
+            const int64_t a = keys[size_t(row1)], b = keys[size_t(row2)];
+            result = b < a ? INT32_MIN : (b > a ? INT32_MAX : 0);
+        };
+        grid.SetCount(uint32_t(keys.size()));
+        grid.SetSortType(type);
+        EXPECT_EQ(indexOf(grid), literalOrder(keys, type)) << "type " << type;
     }
 }
 
@@ -478,6 +533,8 @@ TEST(DataGridSelection, SetCountDropsARowThatNoLongerExists)
         {"selection beyond the end", 8, 0, 4, -1, 0},
         {"top row beyond the end", 2, 6, 4, 2, 0},
         {"both kept", 3, 2, 9, 3, 2},
+        {"fewer rows below the top row than fit", 3, 6, 8, 3, 5},
+        {"fewer rows than fit", 1, 1, 3, 1, 0},
         {"count 0 keeps the top row", 8, 6, 0, -1, 6},
     };
     for (const Case &c : cases) {
@@ -493,6 +550,9 @@ TEST(DataGridSelection, SetCountDropsARowThatNoLongerExists)
         grid.SetCount(uint32_t(c.newCount));
         EXPECT_EQ(grid.SelectedPos(), c.expectedSelected) << c.name;
         EXPECT_EQ(grid.TopRow(), c.expectedTop) << c.name;
+        if (!grid.ScrollBar()->isHidden()) {
+            EXPECT_EQ(grid.ScrollBar()->value(), grid.TopRow()) << c.name;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -280,6 +281,216 @@ TEST_F(DataGridView, RepaintsWaitForTheOutermostEndUpdate)
     EXPECT_EQ(painted[0].Bottom, 0);
     EXPECT_GE(painted[0].Right, WindowBounds(grid.ScrollBar()).Left);
     EXPECT_EQ(painted[0].Top, grid.height() - rh - 1);
+}
+
+TEST_F(DataGridView, FewerRowsBelowTheTopRowLeaveNoBlankRowsAndTheBarFollows)
+{
+    owner.setKeys(std::vector<int64_t>(40, 0));
+    grid.resize(300, rh * 9);   // eight rows in view
+    grid.SetCount(40);
+    focus();
+    QTest::keyClick(&grid, Qt::Key_End);   // the user goes to the last row
+    ASSERT_EQ(grid.TopRow(), 32);
+
+    owner.setKeys(std::vector<int64_t>(36, 0));   // four rows go at the next refresh
+    grid.SetCount(36);
+    QScrollBar *bar = grid.ScrollBar();
+    EXPECT_EQ(grid.TopRow(), 28);
+    EXPECT_EQ(bar->value(), grid.TopRow());
+
+    // every row in view shows its name: the last one right above the bottom
+    const Pixels px = grabbed();
+    const int h = grid.height(), w0 = grid.Column(0)->Width();
+    for (int d = 0; d < 8; ++d) {
+        const TRect name{1, h - (d + 2) * rh + 1, w0 - 2, h - (d + 1) * rh - 1};
+        bool text = false;
+        for (int x = name.Left; x <= name.Right && !text; ++x)
+            for (int y = name.Bottom; y <= name.Top && !text; ++y)
+                text = qGray(px.at(x, y)) < 128;
+        EXPECT_TRUE(text) << "row " << d << " in view is blank";
+    }
+    EXPECT_EQ(px.at(3, h - 9 * rh), rgb(LineColor));
+
+    // a click on the bar's upper arrow scrolls one row, no jump
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 2));
+    EXPECT_EQ(grid.TopRow(), 27);
+    EXPECT_EQ(bar->value(), 27);
+}
+
+// ---------------------------------------------------------------- cut texts
+
+// Pixels darker than mid grey: the black text on the white rows and on the
+// grey header.
+bool ink(QRgb p)
+{
+    return qGray(p) < 128;
+}
+
+std::vector<int> inkColumns(const Pixels &px, const TRect &r)
+{
+    std::vector<int> columns;
+    for (int x = r.Left; x <= r.Right; ++x)
+        for (int y = r.Bottom; y <= r.Top; ++y)
+            if (ink(px.at(x, y))) {
+                columns.push_back(x);
+                break;
+            }
+    return columns;
+}
+
+// The text in the pen colour with the lower-left corner of its cell at
+// (x, y), on the background colour.
+Pixels reference(const TDataGrid &grid, int x, int y, const QString &text, TColor background)
+{
+    QImage img(grid.width(), grid.height(), QImage::Format_RGB32);
+    img.fill(rgb(background));
+    QPainter p(&img);
+    TCanvas canvas(&p, img.size(), grid.palette());
+    canvas.SetFont(grid.font());
+    canvas.SetBackMix(bmTransparent);
+    canvas.SetPenColor(TextColor);
+    canvas.TextOut(x, y, text);
+    return Pixels{img};
+}
+
+// The text in r, on the background colour, begins as `start` drawn at x
+// would.
+void expectStart(const Pixels &px, const TDataGrid &grid, const TRect &r, TColor background, int x,
+                 const QString &start)
+{
+    const Pixels ref = reference(grid, x, r.Bottom, start, background);
+    QImage img(1, 1, QImage::Format_RGB32);
+    QPainter p(&img);
+    TCanvas measure(&p, img.size(), grid.palette());
+    measure.SetFont(grid.font());
+    const int end = std::min(r.Right, x + measure.TextWidth(start) - 1);
+    for (int cx = r.Left; cx <= end; ++cx)
+        for (int cy = r.Bottom; cy <= r.Top; ++cy)
+            ASSERT_EQ(ink(px.at(cx, cy)), ink(ref.at(cx, cy))) << "at " << cx << ", " << cy;
+}
+
+// The ink in r ends with a cut mark: three dots on the line, nothing of
+// them higher than a third of the line above the text cell's bottom.
+// Returns the x of the mark's right end, -1 when it ends otherwise.
+int cutMarkEnd(const Pixels &px, const TDataGrid &grid, const TRect &r, TColor background)
+{
+    const Pixels mark = reference(grid, 5, r.Bottom, QStringLiteral("\u2026"), background);
+    const std::vector<int> markColumns = inkColumns(mark, TRect{0, r.Bottom, 60, r.Top});
+    if (markColumns.empty())
+        return -1;
+    int markTop = r.Bottom;
+    for (int x : markColumns)
+        for (int y = r.Bottom; y <= r.Top; ++y)
+            if (ink(mark.at(x, y)))
+                markTop = std::max(markTop, y);
+    const std::vector<int> columns = inkColumns(px, r);
+    if (columns.empty())
+        return -1;
+    const int right = columns.back(), left = right - (markColumns.back() - markColumns.front());
+    int groups = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i] < left)
+            continue;
+        if (i == 0 || columns[i - 1] != columns[i] - 1 || columns[i - 1] < left)
+            ++groups;
+        for (int y = markTop + 1; y <= r.Top; ++y)
+            if (ink(px.at(columns[i], y)))
+                return -1;   // higher than the dots: a letter or digit
+    }
+    return groups == 3 ? right : -1;
+}
+
+TEST_F(DataGridView, ACellTextWiderThanItsCellShowsItsStartAndACutMark)
+{
+    struct Case {
+        const char *name;
+        int32_t alignment;
+        const char *text;
+        bool cut;
+        const char *start;   // the start it shows (cut texts)
+    };
+    const Case cases[] = {
+        {"right-aligned number", taRightJustify, "1 109 496 473", true, "1 1"},
+        {"centred number", taCenter, "1 109 496 473", true, "1 1"},
+        {"left-aligned name", taLeftJustify, "Westbahnhof", true, "We"},
+        {"right-aligned number that fits", taRightJustify, "473", false, nullptr},
+    };
+    TDGColumn *value = grid.Column(1);
+    value->SetAllowSize(false);
+    value->SetWidth(60);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        value->SetAlignment(c.alignment);
+        owner.Rows[0][1] = QString::fromUtf8(c.text);
+        grid.Invalidate();
+        const Pixels px = grabbed();
+        const int h = grid.height(), w0 = grid.Column(0)->Width();
+        const TRect cell{w0, h - 2 * rh + 1, w0 + 60 - 2, h - rh - 1};   // inside the grid lines
+        const int markEnd = cutMarkEnd(px, grid, cell, clWhite);
+        if (c.cut) {
+            expectStart(px, grid, cell, clWhite, cell.Left + 1, QString::fromUtf8(c.start));
+            EXPECT_GE(markEnd, cell.Right - 8) << "the cut mark stands at the cell's right edge";
+        } else {
+            EXPECT_EQ(markEnd, -1);
+            const std::vector<int> columns = inkColumns(px, cell);
+            ASSERT_FALSE(columns.empty());
+            EXPECT_GE(columns.back(), cell.Right - 2) << "still right-aligned";
+        }
+    }
+}
+
+TEST_F(DataGridView, AHeaderCaptionTooLongIsCutWithAMarkLeftOfTheSortIndicator)
+{
+    TDGColumn *value = grid.Column(1);
+    value->SetAllowSize(false);
+    value->SetWidth(80);
+    value->SetText(QStringLiteral("Received bytes [Kb]"));
+    for (int type : {0, 1, 2}) {
+        SCOPED_TRACE(type);
+        grid.SetSortField(1);
+        grid.SetSortType(type);
+        const Pixels px = grabbed();
+        const TRect hr = innerHeader(1);
+        expectStart(px, grid, hr, HeaderColor, hr.Left + 3, QStringLiteral("Re"));
+        const int xL = hr.Right - (3 * (hr.Top - hr.Bottom)) / 4;
+        const TRect captionArea{hr.Left, hr.Bottom, type == 0 ? hr.Right : xL - 2, hr.Top};
+        const int markEnd = cutMarkEnd(px, grid, captionArea, HeaderColor);
+        EXPECT_NE(markEnd, -1);
+        EXPECT_GE(markEnd, captionArea.Right - 8);
+    }
+    value->SetText(QStringLiteral("Rx"));   // fits: no mark
+    grid.SetSortType(0);
+    EXPECT_EQ(cutMarkEnd(grabbed(), grid, innerHeader(1), HeaderColor), -1);
+}
+
+TEST_F(DataGridView, ASelectionMoveInViewRepaintsTheOldAndTheNewRowOnly)
+{
+    std::set<int32_t> drawnRows;
+    grid.OnDrawCell = [&](TObject *, TCanvas &, TRect &, int32_t, int32_t row, bool) { drawnRows.insert(row); };
+    struct Case {
+        const char *name;
+        int32_t from, to;
+        bool sorted;
+    };
+    const Case cases[] = {
+        {"down over two rows", 0, 3, false},
+        {"up over three rows", 4, 0, false},
+        {"sorted: display rows 1 and 4", 1, 4, true},
+        {"to the next row", 2, 3, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        grid.SetSortType(c.sorted ? 1 : 0);   // display order 1, 2, 0, 3, 4 when sorted
+        grid.SelectRow(c.from);
+        QCoreApplication::processEvents();
+        drawnRows.clear();
+        // the user clicks the row
+        QTest::mouseClick(&grid, Qt::LeftButton, {}, QPoint(20, rh * (c.to + 1) + rh / 2));
+        ASSERT_EQ(grid.SelectedPos(), c.to);
+        QCoreApplication::processEvents();
+        const auto dataRow = [&](int32_t pos) { return c.sorted ? (*grid.SortIndex())[size_t(pos)] : pos; };
+        EXPECT_EQ(drawnRows, (std::set<int32_t>{dataRow(c.from), dataRow(c.to)}));
+    }
 }
 
 // -------------------------------------------------------------------- input

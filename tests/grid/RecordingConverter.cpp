@@ -1,7 +1,8 @@
 // A converter for tests that records every call with its arguments in a
 // text the test reads through the extra export recordedcalls(). Variants by
 // definition: BEGINSAVE_RESULT fixes beginsave's result (else 7, 8, 9, ...
-// per save); ONLY_TWO exports only getinfo and beginsave.
+// per save); ONLY_TWO exports only getinfo and beginsave. The extra export
+// failat(name) makes the function of that name give -1 from then on.
 #include "ConverterPlugin.h"
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 namespace {
 
 std::string calls;
+std::string failing;
 std::map<int32_t, int32_t> columnsOf;
 #ifndef BEGINSAVE_RESULT
 int32_t nextHandle = 7;
@@ -24,6 +26,11 @@ void record(const std::string &line)
 std::string text(const char *s)
 {
     return s ? s : "(nil)";
+}
+
+[[maybe_unused]] int32_t result(const char *function)
+{
+    return failing == function ? -1 : 0;
 }
 
 } // namespace
@@ -42,6 +49,11 @@ PLM_CONVERTER_EXPORT const char *recordedcalls()
 PLM_CONVERTER_EXPORT void clearrecording()
 {
     calls.clear();
+}
+
+PLM_CONVERTER_EXPORT void failat(const char *function)
+{
+    failing = function ? function : "";
 }
 
 PLM_CONVERTER_EXPORT int32_t getinfo(char *description, char *mask)
@@ -77,7 +89,7 @@ PLM_CONVERTER_EXPORT int32_t begingrid(int32_t handle, const char *title, int32_
     }
     columnsOf[handle] = columnCount;
     record(line);
-    return 0;
+    return result("begingrid");
 }
 
 PLM_CONVERTER_EXPORT int32_t gridline(int32_t handle, const char *rowText)
@@ -94,19 +106,19 @@ PLM_CONVERTER_EXPORT int32_t gridline(int32_t handle, const char *rowText)
     for (int i = 0; i < 2; ++i)
         bytes += p[i] == '\0' ? "\\0" : "(missing NUL)";
     record("gridline " + std::to_string(handle) + "|" + bytes);
-    return 0;
+    return result("gridline");
 }
 
 PLM_CONVERTER_EXPORT int32_t endgrid(int32_t handle)
 {
     record("endgrid " + std::to_string(handle));
-    return 0;
+    return result("endgrid");
 }
 
 PLM_CONVERTER_EXPORT int32_t endsave(int32_t handle)
 {
     record("endsave " + std::to_string(handle));
-    return 0;
+    return result("endsave");
 }
 
 #endif

@@ -1,13 +1,28 @@
-// Message boxes through the seam, the modal seam, and the message table.
+// Message boxes through the seam, the modal seam, the real save dialog's
+// listing, and the message table.
 #include "Application.h"
 #include "DialogRecorder.h"
 #include "Errors.h"
 #include "MessageTable.h"
 
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 TEST(Dialogs, QuestionBoxIsAnsweredThroughTheSeam)
 {
@@ -62,6 +77,103 @@ TEST(Dialogs, ModalDialogIsDrivenByTheSeam)
     };
     EXPECT_EQ(ShowModal(&dialog), mrOk);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// The names of the entries of a folder that were opened or read since the
+// watch began (the folder itself, listed, has no name in its events).
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString &folder)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+          m_watch(inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS))
+    {
+    }
+    ~OpenWatch() { close(m_fd); }
+    bool valid() const { return m_fd >= 0 && m_watch >= 0; }
+    QStringList opened() const
+    {
+        QStringList names;
+        alignas(inotify_event) char buffer[8192];
+        for (;;) {
+            const ssize_t n = read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return names;
+            for (ssize_t at = 0; at < n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (e->len > 0)
+                    names << QFile::decodeName(e->name);
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+
+private:
+    int m_fd;
+    int m_watch;
+};
+
+TEST(SaveDialog, ListingAFolderReadsNoFileAndTheEventLoopKeepsAnswering)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    // what the dialog remembers goes here, not into the user's settings
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+    const QString folder = home.path() + QStringLiteral("/list");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray pipe = QFile::encodeName(folder + QStringLiteral("/pipe"));
+    ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
+    // a file whose type only its contents tell, and one known by its name
+    for (const char *name : {"notes", "data.csv"}) {
+        QFile f(folder + u'/' + QString::fromLatin1(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho 1,2\n");
+    }
+    OpenWatch watch(folder);
+    ASSERT_TRUE(watch.valid());
+
+    // Should a read block in the window thread after all, a writer opens the
+    // pipe after a long while so that the test ends and fails.
+    std::atomic<bool> done{false}, rescued{false};
+    std::thread rescue([&] {
+        for (int i = 0; i < 600 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (done)
+            return;
+        rescued = true;
+        const int fd = open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+    });
+
+    int ticks = 0, ticksAfterListing = 0;
+    bool listed = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        const auto *model = dialog->findChild<QFileSystemModel *>();
+        if (model && model->rowCount(model->index(folder)) >= 2)
+            listed = true;
+        if ((listed && ++ticksAfterListing >= 3) || rescued)
+            dialog->reject();
+    });
+    timer.start(10);
+    TSaveDialogRequest request;
+    request.Filter = QStringLiteral("Comma separated values|*.csv|All files|*|");
+    request.FilterIndex = 2;
+    request.FileName = folder + QStringLiteral("/report");
+    const TSaveDialogAnswer answer = RunSystemSaveDialog(request);
+    done = true;
+    rescue.join();
+
+    EXPECT_FALSE(answer.Confirmed);
+    EXPECT_TRUE(listed);
+    EXPECT_FALSE(rescued) << "the window thread was blocked";
+    EXPECT_GE(ticksAfterListing, 3);
+    const QStringList opened = watch.opened();
+    EXPECT_TRUE(opened.isEmpty()) << "files opened to list the folder: " << opened.join(u' ').toStdString();
 }
 
 TEST(MessageTable, TextsByIdWithTheirFormats)

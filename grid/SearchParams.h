@@ -1,6 +1,7 @@
-// TSearchParams: the parameters of a course search, handed from the find
-// dialog and the main window to a group window and on to its grid. The flag
-// values are stored in the profile ("srchflags"), so they never change.
+// TSearchParams: the parameters of the grid's find (TDataGrid::Find). The
+// find dialog and the main window fill them and hand them through a group
+// window to its grid. The flag values are stored in the profile
+// ("srchflags"), so they never change.
 #pragma once
 
 #include <QString>
