@@ -252,7 +252,7 @@ void TFormMain::buildToolbars()
     ToolbarLeft = new TToolbar(pane, taLeft);
     ToolbarLeft->SetSizeable(true);
     ToolbarLeft->SetSize(150);
-    ToolbarLeft->setMinimumWidth(150);
+    ToolbarLeft->SetMinSize(150);
     setFontIfInstalled(ToolbarLeft, QStringLiteral("WarpSans"), 9);
     SetAlign(ToolbarLeft, alLeft);
     GroupsSideBar = new TSideBar(ToolbarLeft, QStringLiteral("GroupsSideBar"));
