@@ -638,8 +638,12 @@ void TFormMain::ClientError(TObject *, int32_t Code)
     }
     StatusBar->SetPanelText(StatusPanelMessage, text + FmtLoadStr(msgReconnectAfter, {5LL}));
     TimerReconnect->Tag = 0;
-    TimerReconnectOnTimer(TimerReconnect.get());
+    // The panel shows the figure only while the countdown runs, so the
+    // timer runs before the first figure is painted; restarted, so that a
+    // countdown begun anew gives its 5 a whole second.
+    TimerReconnect->Stop();
     TimerReconnect->Start();
+    TimerReconnectOnTimer(TimerReconnect.get());
 }
 
 void TFormMain::TimerReconnectOnTimer(TObject *)
@@ -779,10 +783,13 @@ void TFormMain::DrawTabLine(const QString &Text, int Gap)
     const int W = c.TextWidth(Text), H = c.TextHeight();
     const int old = m_tabY;
     m_tabY -= H - 1;
-    c.SetPenColor(GroupsSideBar->PenColor());
-    c.SetBackMix(bmTransparent);
-    c.TextOut(pg.Left + 5, m_tabY, Text);
     const TColor back = GroupsSideBar->Color();
+    // The text's cell is filled too: with the fills below it covers the
+    // line's whole band, so new figures never land on old ones.
+    c.SetPenColor(GroupsSideBar->PenColor());
+    c.SetBrushColor(back);
+    c.SetBackMix(bmOpaque);
+    c.TextOut(pg.Left + 5, m_tabY, Text);
     c.FillRect(TRect{pg.Left, m_tabY, pg.Left + 5, old}, back);
     c.FillRect(TRect{pg.Left + 5 + W, m_tabY, pg.Right, old}, back);
     c.FillRect(TRect{pg.Left, m_tabY - Gap, pg.Right, m_tabY}, back);
