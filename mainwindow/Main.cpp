@@ -452,9 +452,11 @@ void TFormMain::frameCommand(int command)
         close();
         break;
     case cmTile:
+        showGroupWindowsSideBySide();
         ClientArea->tileSubWindows();
         break;
     case cmCascade:
+        showGroupWindowsSideBySide();
         ClientArea->cascadeSubWindows();
         break;
     case cmCloseAll:
@@ -862,6 +864,18 @@ void TFormMain::ApplyGroupWindowMode(bool Windowed)
         if (auto *g = qobject_cast<TFormGroup *>(w))
             g->SetWindowed(Windowed);
     GroupsWindowed = Windowed;
+}
+
+void TFormMain::showGroupWindowsSideBySide()
+{
+    // Windows side by side are windowed: the maximized ones are restored
+    // first, while still hidden (which, as a restore always does, brings
+    // windowed mode back), so that none shows up maximized again and takes
+    // the others with it; then the mode is windowed in any case.
+    for (QMdiSubWindow *w : ClientArea->subWindowList())
+        if (qobject_cast<TFormGroup *>(w) && w->isMaximized())
+            w->showNormal();
+    ApplyGroupWindowMode(true);
 }
 
 void TFormMain::CloseGroupWindows()

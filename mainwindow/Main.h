@@ -174,6 +174,8 @@ private:
     void buildToolbars();
     TAltSpeedButton *addToolButton(int left, const QString &hint, int command, int icon);
     void frameCommand(int command);
+    // Before Tile and Cascade: back to windowed mode.
+    void showGroupWindowsSideBySide();
     // The help panel of the control with the focus: the side bar's, a group
     // window's, else the contents.
     int helpContextOfFocus() const;

@@ -94,7 +94,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         ASSERT_TRUE(waitFor([] { return CurrentProfile->Number == 0; })) << "the default profile";
         ASSERT_TRUE(waitFor([&] { return form->GroupsSideBar->Tabs().Count() == 3; })) << "the group list";
-        ASSERT_TRUE(waitFor([&] { return form->FindGroupWindow(0) && form->FindGroupWindow(0)->isVisible(); }));
+        ASSERT_TRUE(waitFor([&] { return form->FindGroupWindow(0) && form->FindGroupWindow(0)->DataGridGroup->isVisible(); }))
+            << "the first table shown, in its window or embedded";
         ASSERT_TRUE(waitFor([&] { return form->StatusBar->Panel(2).Text.size() > 3; }))
             << "the first statistics: the period is known";
         settle();
@@ -186,4 +187,162 @@ TEST_F(UserSession, TheCountdownAfterALostLinkShowsFiveBeforeItsFirstTick)
             inked += (five.pixel(x, y) & 0xFFFFFF) != 0xCCCCCC;
     EXPECT_GT(inked, 0) << "the reference shows a figure";
     EXPECT_EQ(shown, five) << "the user saw 5 during the first second";
+}
+
+TEST_F(UserSession, ADragOnTheSideBarsEdgeSizesItAndTheProfileKeepsTheSize)
+{
+    openClient();
+    TToolbar *bar = form->ToolbarLeft;
+    ASSERT_EQ(bar->Size(), 150);
+    auto edge = [&] { return inWindow(bar, QPoint(bar->width() - 1, bar->height() / 2)); };
+    EXPECT_EQ(form->childAt(edge()), bar) << "the side bar leaves the edge to its tool bar";
+
+    drag(edge(), edge() + QPoint(90, 0));
+    EXPECT_EQ(bar->Size(), 240);
+    EXPECT_EQ(form->GroupsSideBar->width(), 240 - TToolbar::GripSize);
+    EXPECT_EQ(form->ClientArea->mapTo(form.get(), QPoint(0, 0)).x(), edge().x() + 1) << "the client area follows";
+    drag(edge(), edge() - QPoint(200, 0));
+    EXPECT_EQ(bar->Size(), 150) << "never narrower than 150";
+    drag(edge(), edge() + QPoint(60, 0));
+    ASSERT_EQ(bar->Size(), 210);
+
+    closeClient();
+    {
+        TExtIniFile ini(ProfileFileName(0));
+        EXPECT_EQ(ini.ReadInteger("profile", "sidebarsize", 0), 210);
+    }
+    openClient();
+    EXPECT_EQ(form->ToolbarLeft->Size(), 210) << "the next start";
+}
+
+namespace {
+
+// The rules plm-server's own configuration holds, by course.
+QString builtInRules(const QString &course)
+{
+    if (course == "backup")
+        return "Nightly backup, no limit.\nPlease keep the window 1:00 to 5:00.";
+    return "Working hours 8:00 to 18:00.\nMail and web only.";   // the group's
+}
+
+} // namespace
+
+TEST_F(UserSession, ADragOnTheRulesPanesInnerEdgeOpensItWithTheChosenCoursesRulesAndNarrowsIt)
+{
+    openClient();
+    TDockingFrame *frame = form->DockingFrameRight;
+    ASSERT_EQ(frame->Size(), 5);
+    TMemo *memo = FormRule->MemoRules;
+
+    // the user picks the second course of "Office"
+    TDataGrid *grid = form->FindGroupWindow(0)->DataGridGroup;
+    const int rh = grid->RowHeight();
+    click(inWindow(grid, QPoint(20, 1 + rh + rh + rh / 2)));
+    ASSERT_EQ(grid->SelectedPos(), 1);
+    const QString course = Client->CourseName(0, grid->SelectedRow());
+    EXPECT_TRUE(memo->toPlainText().isEmpty()) << "nothing to see in a closed pane";
+    EXPECT_TRUE(FormRule->Pending);
+
+    auto edge = [&] { return inWindow(frame, QPoint(0, frame->height() / 2)); };
+    EXPECT_EQ(form->childAt(edge()), frame) << "the rules tool bar leaves the inner edge to its frame";
+    drag(edge(), edge() - QPoint(220, 0));
+    EXPECT_EQ(frame->Size(), 225);
+    ASSERT_TRUE(waitFor([&] { return memo->toPlainText() == builtInRules(course); }))
+        << course.toStdString() << ": " << memo->toPlainText().toStdString();
+    EXPECT_TRUE(memo->isVisible());
+    EXPECT_GT(memo->width(), 150);
+    EXPECT_EQ(FormRule->windowTitle(), "Office: " + course);
+
+    drag(edge(), edge() + QPoint(300, 0));
+    EXPECT_EQ(frame->Size(), TToolbar::GripSize) << "narrowed to its grip, the edge stays";
+    EXPECT_FALSE(FormRule->RulesVisible());
+    EXPECT_EQ(form->childAt(edge()), frame);
+}
+
+TEST_F(UserSession, AFloatingRulesWindowComesBackWhenTheUserPicksACourse)
+{
+    setProfileKey("ruleview_docking", "0");
+    openClient();
+    ASSERT_EQ(FormRule->DockingToolbar->DockingState(), dsFloating);
+    ASSERT_TRUE(FormRule->isVisible());
+    TDataGrid *grid = form->FindGroupWindow(0)->DataGridGroup;
+    const int rh = grid->RowHeight();
+    for (int pos : {0, 2}) {
+        SCOPED_TRACE(pos);
+        FormRule->close();   // the window's close command
+        ASSERT_FALSE(FormRule->isVisible());
+        form->activateWindow();
+        click(inWindow(grid, QPoint(20, 1 + rh * (pos + 1) + rh / 2)));
+        ASSERT_EQ(grid->SelectedPos(), pos);
+        EXPECT_TRUE(FormRule->isVisible());
+        const QString course = Client->CourseName(0, grid->SelectedRow());
+        EXPECT_TRUE(waitFor([&] { return FormRule->MemoRules->toPlainText() == builtInRules(course); }))
+            << course.toStdString();
+    }
+}
+
+TEST_F(UserSession, TileOrCascadeBringsWindowedModeBackFromEmbeddedModeAndTheNextStartKeepsIt)
+{
+    enum Embedding { DoubleClickOnATitleBar, MaximizeCommand, StoredMode };
+    struct Case {
+        const char *name;
+        Embedding embedding;
+        TAltSpeedButton *TFormMain::*button;
+    };
+    const Case cases[] = {
+        {"Tile after a double click on a title bar", DoubleClickOnATitleBar, &TFormMain::BtnTile},
+        {"Cascade after Maximize", MaximizeCommand, &TFormMain::BtnCascade},
+        {"Tile after a start in embedded mode", StoredMode, &TFormMain::BtnTile},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setProfileKey("groupwindowmode", c.embedding == StoredMode ? "0" : "1");
+        openClient();
+        auto groupWindows = [&] {
+            std::vector<TFormGroup *> all;
+            for (int g = 0; g < 3; ++g)
+                all.push_back(form->FindGroupWindow(g));
+            return all;
+        };
+        if (c.embedding == DoubleClickOnATitleBar) {
+            TFormGroup *lab = form->FindGroupWindow(1);
+            ASSERT_EQ(lab->widget(), lab->DataGridGroup);
+            form->ClientArea->setActiveSubWindow(lab);
+            const int titleBar = lab->widget()->mapTo(lab, QPoint(0, 0)).y();
+            ASSERT_GT(titleBar, 0);
+            const QPoint title = inWindow(lab, QPoint(lab->width() / 2, titleBar / 2));
+            ASSERT_EQ(form->childAt(title), lab);
+            QTest::mouseDClick(window(), Qt::LeftButton, {}, title);
+            settle();
+        } else if (c.embedding == MaximizeCommand) {
+            form->CommandMessage(cmMaximizeAll, 0);
+            settle();
+        }
+        ASSERT_FALSE(form->GroupsWindowed) << "embedded";
+        for (TFormGroup *w : groupWindows())
+            ASSERT_FALSE(w->isVisible());
+
+        TAltSpeedButton *button = form.get()->*c.button;
+        const QPoint at = inWindow(button, button->rect().center());
+        ASSERT_EQ(form->childAt(at), button);
+        click(at);
+        EXPECT_TRUE(form->GroupsWindowed);
+        for (TFormGroup *w : groupWindows()) {
+            SCOPED_TRACE(w->windowTitle().toStdString());
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_FALSE(w->isMaximized());
+            EXPECT_EQ(w->widget(), w->DataGridGroup) << "the table back in its window";
+        }
+
+        closeClient();
+        {
+            TExtIniFile ini(ProfileFileName(0));
+            EXPECT_TRUE(ini.ReadBool("profile", "groupwindowmode", false));
+        }
+        openClient();
+        EXPECT_TRUE(form->GroupsWindowed) << "the next start";
+        for (TFormGroup *w : groupWindows())
+            EXPECT_TRUE(w->isVisible());
+        closeClient();
+    }
 }
