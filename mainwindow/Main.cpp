@@ -755,7 +755,10 @@ void TFormMain::ClientGroups(TObject *)
     }
     GroupsSideBar->EndUpdate();
     UpdatePeriodPanel();
-    SetRefreshEnabled(true);
+    // The first figures are asked for at once, not one refresh interval
+    // later (every figure would read 0 until then); their reply starts the
+    // refresh cycle.
+    CommandMessage(cmRefresh, 0);
 }
 
 void TFormMain::GroupsSideBarSelect(TObject *, int Index)

@@ -89,15 +89,20 @@ protected:
         form = std::make_unique<TFormMain>();
         FormMain = form.get();
         form->resize(900, 600);
-        form->show();
+        form->show();   // makes the link
+        replies = 0;
+        const TNotifyEvent statistics = Client->OnStatistics;
+        Client->OnStatistics = [this, statistics](TObject *s) {
+            statistics(s);
+            ++replies;
+        };
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         ASSERT_TRUE(waitFor([] { return CurrentProfile->Number == 0; })) << "the default profile";
         ASSERT_TRUE(waitFor([&] { return form->GroupsSideBar->Tabs().Count() == 3; })) << "the group list";
         ASSERT_TRUE(waitFor([&] { return form->FindGroupWindow(0) && form->FindGroupWindow(0)->DataGridGroup->isVisible(); }))
             << "the first table shown, in its window or embedded";
-        ASSERT_TRUE(waitFor([&] { return form->StatusBar->Panel(2).Text.size() > 3; }))
-            << "the first statistics: the period is known";
+        ASSERT_TRUE(waitFor([&] { return replies > 0; })) << "the first statistics";
         settle();
     }
 
@@ -137,6 +142,7 @@ protected:
     QTemporaryDir dir;
     DialogRecorder dialogs;
     std::unique_ptr<TFormMain> form;
+    int replies = 0;   // statistics replies since the client started
 };
 
 } // namespace
@@ -345,4 +351,15 @@ TEST_F(UserSession, TileOrCascadeBringsWindowedModeBackFromEmbeddedModeAndTheNex
             EXPECT_TRUE(w->isVisible());
         closeClient();
     }
+}
+
+TEST_F(UserSession, TheFiguresArriveWithTheGroupsNotOneRefreshIntervalLater)
+{
+    setProfileKey("updatetime", "600");
+    openClient();   // waits for the first statistics, a few seconds at most
+    EXPECT_EQ(replies, 1);
+    EXPECT_GT(CompareCounter64(Client->GroupSent(0), Counter64{}), 0);
+    EXPECT_EQ(form->TimerRefresh->Interval(), 600000);
+    EXPECT_TRUE(form->TimerRefresh->Running()) << "the cycle goes on from the first reply";
+    EXPECT_TRUE(form->BtnRefresh->isEnabled());
 }
