@@ -38,6 +38,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QStatusTipEvent>
 #include <QTimer>
 
 TFormMain *FormMain = nullptr;
@@ -363,6 +364,15 @@ void TFormMain::FirstIdle(TObject *)
         Raise(OnEndWithoutClose, this);
         deleteLater();
     }
+}
+
+bool TFormMain::event(QEvent *e)
+{
+    if (e->type() == QEvent::StatusTip) {
+        StatusBar->SetPanelHint(StatusPanelMessage, static_cast<QStatusTipEvent *>(e)->tip());
+        return true;
+    }
+    return QMainWindow::event(e);
 }
 
 void TFormMain::closeEvent(QCloseEvent *e)

@@ -166,6 +166,9 @@ public:
     TNotifyEvent OnEndWithoutClose;
 
 protected:
+    // A menu item's hint (its status tip) shows in the status bar's text
+    // panel while the item is highlighted.
+    bool event(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void showEvent(QShowEvent *e) override;
 

@@ -23,6 +23,8 @@
 #include "Toolbars.h"
 
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -362,4 +364,44 @@ TEST_F(UserSession, TheFiguresArriveWithTheGroupsNotOneRefreshIntervalLater)
     EXPECT_EQ(form->TimerRefresh->Interval(), 600000);
     EXPECT_TRUE(form->TimerRefresh->Running()) << "the cycle goes on from the first reply";
     EXPECT_TRUE(form->BtnRefresh->isEnabled());
+}
+
+TEST_F(UserSession, AMenuItemsHintShowsInTheStatusBarWhileItIsHighlighted)
+{
+    openClient();
+    TStatusBar *status = form->StatusBar;
+    const QRect panel = qtRect(status, InflateRect(status->PanelRect(3), -1, -1));
+    ASSERT_EQ(status->Panel(3).Text, "Connection is active");
+    const QImage before = onScreen(status, panel);
+
+    // the user opens "Client" and rests the pointer on "Connect"
+    QMenuBar *bar = form->menuBar();
+    QAction *clientMenu = bar->actions().at(0);
+    ASSERT_EQ(clientMenu->menu()->actions().at(0), form->ItemConnect);
+    click(inWindow(bar, bar->actionGeometry(clientMenu).center()));
+    QMenu *menu = clientMenu->menu();
+    ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }));
+    const QPoint item = menu->actionGeometry(form->ItemConnect).center();
+    QTest::mouseMove(menu->windowHandle(), item - QPoint(3, 0));
+    QTest::mouseMove(menu->windowHandle(), item);
+    settle();
+    EXPECT_EQ(status->PanelHint(3), "Connect to server");
+    const QImage hinted = onScreen(status, panel);
+    EXPECT_NE(hinted, before);
+    EXPECT_EQ(hinted, freshlyPainted(status, panel));
+
+    // the next item has no hint: the panel's own text is back
+    QTest::mouseMove(menu->windowHandle(), menu->actionGeometry(form->ItemDisconnect).center());
+    settle();
+    EXPECT_EQ(onScreen(status, panel), before);
+
+    QTest::mouseMove(menu->windowHandle(), item);
+    settle();
+    ASSERT_EQ(onScreen(status, panel), hinted);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTest::keyClick(bar, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(onScreen(status, panel), before) << "closing the menu brings the text back";
+    EXPECT_EQ(status->Panel(3).Text, "Connection is active");
 }
