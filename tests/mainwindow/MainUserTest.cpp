@@ -261,6 +261,10 @@ TEST_F(UserSession, ADragOnTheRulesPanesInnerEdgeOpensItWithTheChosenCoursesRule
     EXPECT_GT(memo->width(), 150);
     EXPECT_EQ(FormRule->windowTitle(), "Office: " + course);
 
+    closeClient();
+    openClient();
+    frame = form->DockingFrameRight;
+    EXPECT_EQ(frame->Size(), 225) << "the profile keeps the open pane";
     drag(edge(), edge() + QPoint(300, 0));
     EXPECT_EQ(frame->Size(), TToolbar::GripSize) << "narrowed to its grip, the edge stays";
     EXPECT_FALSE(FormRule->RulesVisible());
