@@ -39,7 +39,9 @@ TEST(MainWindowServer, ConnectsShowsTheGroupsRefreshesAndSavesAtTheEnd)
     ASSERT_TRUE(waitFor([] { return CurrentProfile->Number == 7; })) << "the default profile at the first idle moment";
     EXPECT_EQ(form->windowTitle(), "Pelmaro Client (Local)");
     ASSERT_TRUE(waitFor([&] { return form->GroupsSideBar->Tabs().Count() == 3; }));
-    EXPECT_EQ(form->StatusBar->Panel(3).Text, "Connection is active");
+    // the first statistics follow the group list at once: "Transmitting."
+    // may show for a moment
+    EXPECT_TRUE(waitFor([&] { return form->StatusBar->Panel(3).Text == "Connection is active"; }));
     EXPECT_EQ(form->StatusIcon, 0);
     for (int g = 0; g < 3; ++g)
         EXPECT_NE(form->FindGroupWindow(g), nullptr) << g;

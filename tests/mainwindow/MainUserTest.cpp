@@ -372,10 +372,12 @@ TEST_F(UserSession, TheFiguresArriveWithTheGroupsNotOneRefreshIntervalLater)
 
 TEST_F(UserSession, AMenuItemsHintShowsInTheStatusBarWhileItIsHighlighted)
 {
+    setProfileKey("updatetime", "600");   // no refresh changes the panel meanwhile
     openClient();
     TStatusBar *status = form->StatusBar;
     const QRect panel = qtRect(status, InflateRect(status->PanelRect(3), -1, -1));
-    ASSERT_EQ(status->Panel(3).Text, "Connection is active");
+    ASSERT_TRUE(waitFor([&] { return status->Panel(3).Text == "Connection is active"; }));
+    settle();
     const QImage before = onScreen(status, panel);
 
     // the user opens "Client" and rests the pointer on "Connect"
