@@ -102,8 +102,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         ASSERT_TRUE(waitFor([] { return CurrentProfile->Number == 0; })) << "the default profile";
         ASSERT_TRUE(waitFor([&] { return form->GroupsSideBar->Tabs().Count() == 3; })) << "the group list";
-        ASSERT_TRUE(waitFor([&] { return form->FindGroupWindow(0) && form->FindGroupWindow(0)->DataGridGroup->isVisible(); }))
-            << "the first table shown, in its window or embedded";
+        ASSERT_TRUE(waitFor([&] {
+            const TFormGroup *first = form->FindGroupWindow(0);
+            return first && first->DataGridGroup->isVisible();
+        })) << "the first table shown, in its window or embedded";
         ASSERT_TRUE(waitFor([&] { return replies > 0; })) << "the first statistics";
         settle();
     }
