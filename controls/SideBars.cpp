@@ -290,13 +290,15 @@ void TSideBar::Redraw(TCanvas &canvas, const TRect &update)
     m_canvas = &canvas;
     if (m_pageOnly) {
         drawPage(canvas, m_pageUpdate);
-        m_canvas = nullptr;
-        return;
+    } else {
+        // the window's erase: pixels the outlines leave (the wide pen of a
+        // slanted edge covers its columns only in part) show Color
+        canvas.FillRect(update, Color());
+        drawPage(canvas, update);
     }
-    // the window's erase: pixels the outlines leave (the wide pen of a
-    // slanted edge covers its columns only in part) show Color
-    canvas.FillRect(update, Color());
-    drawPage(canvas, update);
+    // A page painted alone is clipped to the page: of what follows only the
+    // open tab's white left edge, whose wide pen reaches one column into the
+    // page, is drawn again, so the page looks as after a whole paint.
 
     TRect r = ClientRect();
     canvas.SetClipRect(r);

@@ -38,6 +38,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QStatusTipEvent>
 #include <QTimer>
 
 TFormMain *FormMain = nullptr;
@@ -252,7 +253,7 @@ void TFormMain::buildToolbars()
     ToolbarLeft = new TToolbar(pane, taLeft);
     ToolbarLeft->SetSizeable(true);
     ToolbarLeft->SetSize(150);
-    ToolbarLeft->setMinimumWidth(150);
+    ToolbarLeft->SetMinSize(150);
     setFontIfInstalled(ToolbarLeft, QStringLiteral("WarpSans"), 9);
     SetAlign(ToolbarLeft, alLeft);
     GroupsSideBar = new TSideBar(ToolbarLeft, QStringLiteral("GroupsSideBar"));
@@ -365,6 +366,15 @@ void TFormMain::FirstIdle(TObject *)
     }
 }
 
+bool TFormMain::event(QEvent *e)
+{
+    if (e->type() == QEvent::StatusTip) {
+        StatusBar->SetPanelHint(StatusPanelMessage, static_cast<QStatusTipEvent *>(e)->tip());
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
 void TFormMain::closeEvent(QCloseEvent *e)
 {
     FormMainOnClose(this);
@@ -452,9 +462,11 @@ void TFormMain::frameCommand(int command)
         close();
         break;
     case cmTile:
+        showGroupWindowsSideBySide();
         ClientArea->tileSubWindows();
         break;
     case cmCascade:
+        showGroupWindowsSideBySide();
         ClientArea->cascadeSubWindows();
         break;
     case cmCloseAll:
@@ -638,8 +650,12 @@ void TFormMain::ClientError(TObject *, int32_t Code)
     }
     StatusBar->SetPanelText(StatusPanelMessage, text + FmtLoadStr(msgReconnectAfter, {5LL}));
     TimerReconnect->Tag = 0;
-    TimerReconnectOnTimer(TimerReconnect.get());
+    // The panel shows the figure only while the countdown runs, so the
+    // timer runs before the first figure is painted; restarted, so that a
+    // countdown begun anew gives its 5 a whole second.
+    TimerReconnect->Stop();
     TimerReconnect->Start();
+    TimerReconnectOnTimer(TimerReconnect.get());
 }
 
 void TFormMain::TimerReconnectOnTimer(TObject *)
@@ -749,7 +765,10 @@ void TFormMain::ClientGroups(TObject *)
     }
     GroupsSideBar->EndUpdate();
     UpdatePeriodPanel();
-    SetRefreshEnabled(true);
+    // The first figures are asked for at once, not one refresh interval
+    // later (every figure would read 0 until then); their reply starts the
+    // refresh cycle.
+    CommandMessage(cmRefresh, 0);
 }
 
 void TFormMain::GroupsSideBarSelect(TObject *, int Index)
@@ -779,10 +798,13 @@ void TFormMain::DrawTabLine(const QString &Text, int Gap)
     const int W = c.TextWidth(Text), H = c.TextHeight();
     const int old = m_tabY;
     m_tabY -= H - 1;
-    c.SetPenColor(GroupsSideBar->PenColor());
-    c.SetBackMix(bmTransparent);
-    c.TextOut(pg.Left + 5, m_tabY, Text);
     const TColor back = GroupsSideBar->Color();
+    // The text's cell is filled too: with the fills below it covers the
+    // line's whole band, so new figures never land on old ones.
+    c.SetPenColor(GroupsSideBar->PenColor());
+    c.SetBrushColor(back);
+    c.SetBackMix(bmOpaque);
+    c.TextOut(pg.Left + 5, m_tabY, Text);
     c.FillRect(TRect{pg.Left, m_tabY, pg.Left + 5, old}, back);
     c.FillRect(TRect{pg.Left + 5 + W, m_tabY, pg.Right, old}, back);
     c.FillRect(TRect{pg.Left, m_tabY - Gap, pg.Right, m_tabY}, back);
@@ -855,6 +877,18 @@ void TFormMain::ApplyGroupWindowMode(bool Windowed)
         if (auto *g = qobject_cast<TFormGroup *>(w))
             g->SetWindowed(Windowed);
     GroupsWindowed = Windowed;
+}
+
+void TFormMain::showGroupWindowsSideBySide()
+{
+    // Windows side by side are windowed: the maximized ones are restored
+    // first, while still hidden (which, as a restore always does, brings
+    // windowed mode back), so that none shows up maximized again and takes
+    // the others with it; then the mode is windowed in any case.
+    for (QMdiSubWindow *w : ClientArea->subWindowList())
+        if (qobject_cast<TFormGroup *>(w) && w->isMaximized())
+            w->showNormal();
+    ApplyGroupWindowMode(true);
 }
 
 void TFormMain::CloseGroupWindows()

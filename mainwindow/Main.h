@@ -166,6 +166,9 @@ public:
     TNotifyEvent OnEndWithoutClose;
 
 protected:
+    // A menu item's hint (its status tip) shows in the status bar's text
+    // panel while the item is highlighted.
+    bool event(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void showEvent(QShowEvent *e) override;
 
@@ -174,6 +177,8 @@ private:
     void buildToolbars();
     TAltSpeedButton *addToolButton(int left, const QString &hint, int command, int icon);
     void frameCommand(int command);
+    // Before Tile and Cascade: back to windowed mode.
+    void showGroupWindowsSideBySide();
     // The help panel of the control with the focus: the side bar's, a group
     // window's, else the contents.
     int helpContextOfFocus() const;

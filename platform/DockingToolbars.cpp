@@ -50,7 +50,7 @@ TDockingFrame::~TDockingFrame()
 
 void TDockingFrame::SetSize(int size)
 {
-    size = std::max(size, 0);
+    size = boundedSize(std::max(size, 0));
     if (Vertical())
         resize(size, height());
     else

@@ -36,12 +36,14 @@ constexpr int edBottom = 1 << taBottom;
 class TDockingToolbar;
 
 // TDockingFrame: the bar along one side of a main window into which docking
-// tool bars dock; a docked tool bar fills it. Its holder places it at its
-// side with the aligned layout (SetAlign). Unlike a plain tool bar its
-// thickness is no fixed size, so setting its bounds sets its Size too; a
-// changed Size, however it came, re-arranges the holder. A frame that goes away hands its
-// docked tool bars back to their own windows, hidden; they stay docked and
-// come back in the next frame of that side.
+// tool bars dock; a docked tool bar fills it but for the grip strip along
+// its inner edge, by which the user drags the frame wider and narrower (see
+// TToolbar). Its holder places it at its side with the aligned layout
+// (SetAlign). Unlike a plain tool bar its thickness is no fixed size, so
+// setting its bounds sets its Size too; a changed Size, however it came,
+// re-arranges the holder. A frame that goes away hands its docked tool bars
+// back to their own windows, hidden; they stay docked and come back in the
+// next frame of that side.
 class TDockingFrame : public TToolbar {
     Q_OBJECT
 public:

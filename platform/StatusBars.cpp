@@ -15,6 +15,7 @@ TStatusBar::TStatusBar(QWidget *parent) : TControl(parent)
 void TStatusBar::AddPanel(const TStatusPanel &panel)
 {
     m_panels.push_back(panel);
+    m_hints.emplace_back();
     Invalidate();
 }
 
@@ -24,6 +25,15 @@ void TStatusBar::SetPanelText(int index, const QString &text)
     if (p.Text == text)
         return;
     p.Text = text;
+    InvalidateRect(PanelRect(index));
+}
+
+void TStatusBar::SetPanelHint(int index, const QString &hint)
+{
+    QString &h = m_hints.at(size_t(index));
+    if (h == hint)
+        return;
+    h = hint;
     InvalidateRect(PanelRect(index));
 }
 
@@ -60,12 +70,13 @@ void TStatusBar::Redraw(TCanvas &canvas, const TRect &)
         }
         DrawLoweredFrame(canvas, r);
         const TRect inner = InflateRect(r, -1, -1);
-        const int w = canvas.TextWidth(p.Text);
+        const QString &text = m_hints[size_t(i)].isEmpty() ? p.Text : m_hints[size_t(i)];
+        const int w = canvas.TextWidth(text);
         const int x = p.Alignment == spaCenter ? (inner.Left + inner.Right + 1 - w) / 2 : inner.Left + 3;
         const int y = (inner.Bottom + inner.Top + 1 - canvas.TextHeight()) / 2;
         canvas.SetPenColor(PenColor());
         canvas.SetBackMix(bmTransparent);
-        canvas.TextRect(inner, x, y, p.Text);
+        canvas.TextRect(inner, x, y, text);
     }
     if (OnDrawOverlay)
         OnDrawOverlay(this, canvas);

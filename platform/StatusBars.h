@@ -38,6 +38,11 @@ public:
     const TStatusPanel &Panel(int index) const { return m_panels.at(size_t(index)); }
     // Both repaint the panel; the width change moves the panels after it.
     void SetPanelText(int index, const QString &text);
+    // A text panel shows its hint (a menu item's) in place of its text
+    // while the hint is not empty; the text may change meanwhile and shows
+    // again when the hint is cleared.
+    const QString &PanelHint(int index) const { return m_hints.at(size_t(index)); }
+    void SetPanelHint(int index, const QString &hint);
     void SetPanelWidth(int index, int width);
     // The panel's rectangle (its frame included).
     TRect PanelRect(int index) const;
@@ -50,6 +55,7 @@ protected:
 
 private:
     std::vector<TStatusPanel> m_panels;
+    std::vector<QString> m_hints;   // one per panel
 };
 
 // The one-pixel lowered frame of panels and pages: dark grey on the top and

@@ -2,26 +2,51 @@
 
 #include "Aligns.h"
 
-namespace {
-
-constexpr int edgeGrip = 3;   // pixels of the inner edge that start a resize
-
-} // namespace
+#include <climits>
 
 TToolbar::TToolbar(QWidget *parent, TToolbarAlignment alignment)
     : TControl(parent), m_alignment(alignment)
 {
     setFocusPolicy(Qt::NoFocus);
+    placeGrip();
 }
 
 void TToolbar::SetSize(int size)
 {
-    size = std::max(size, 0);
+    size = boundedSize(std::max(size, 0));
     if (Vertical())
         setFixedWidth(size);
     else
         setFixedHeight(size);
     // a hidden bar gets its resize event only when shown
+    ArrangeAligned(this);
+    // an aligned bar moves its neighbours
+    if (parentWidget() && AlignOf(this) != alNone)
+        ArrangeAligned(parentWidget());
+}
+
+void TToolbar::SetMinSize(int size)
+{
+    m_minSize = std::max(size, 0);
+    if (Size() < m_minSize)
+        SetSize(m_minSize);
+}
+
+void TToolbar::SetSizeable(bool on)
+{
+    m_sizeable = on;
+    placeGrip();
+}
+
+void TToolbar::placeGrip()
+{
+    const int g = m_sizeable ? GripSize : 0;
+    switch (m_alignment) {
+    case taLeft: setContentsMargins(0, 0, g, 0); break;
+    case taRight: setContentsMargins(g, 0, 0, 0); break;
+    case taTop: setContentsMargins(0, 0, 0, g); break;
+    case taBottom: setContentsMargins(0, g, 0, 0); break;
+    }
     ArrangeAligned(this);
 }
 
@@ -37,11 +62,12 @@ void TToolbar::Resized()
 
 bool TToolbar::onInnerEdge(int x, int y) const
 {
+    // bottom-left coordinates: y = 0 is the bottom row
     switch (m_alignment) {
-    case taTop: return y < edgeGrip;
-    case taBottom: return y >= height() - edgeGrip;
-    case taLeft: return x >= width() - edgeGrip;
-    case taRight: return x < edgeGrip;
+    case taTop: return y < GripSize;
+    case taBottom: return y >= height() - GripSize;
+    case taLeft: return x >= width() - GripSize;
+    case taRight: return x < GripSize;
     }
     return false;
 }
@@ -55,6 +81,19 @@ int TToolbar::sizeAt(int x, int y) const
     case taRight: return width() - x;
     }
     return Size();
+}
+
+int TToolbar::largestDragSize() const
+{
+    const QWidget *holder = parentWidget();
+    if (!holder)
+        return INT_MAX;
+    for (const QObject *o : holder->children()) {
+        const auto *w = qobject_cast<const QWidget *>(o);
+        if (w && w != this && !w->isWindow() && !w->isHidden() && AlignOf(w) == alClient)
+            return Size() + std::max(Vertical() ? w->width() : w->height(), 0);
+    }
+    return INT_MAX;
 }
 
 void TToolbar::MouseDown(int button, Qt::KeyboardModifiers shift, int x, int y)
@@ -73,8 +112,12 @@ void TToolbar::MouseUp(int button, Qt::KeyboardModifiers shift, int x, int y)
 
 void TToolbar::MouseMove(Qt::KeyboardModifiers shift, int x, int y)
 {
-    if (m_sizing && m_sizeable)
-        SetSize(sizeAt(x, y));
+    if (m_sizing && m_sizeable) {
+        const int smallest = std::max(m_minSize, GripSize);
+        const int size = std::clamp(sizeAt(x, y), smallest, std::max(largestDragSize(), smallest));
+        if (size != Size())
+            SetSize(size);
+    }
     const bool edge = m_sizing || (m_sizeable && onInnerEdge(x, y));
     SetCursorId(!edge ? crDefault : Vertical() ? crHSplit : crVSplit);
     TControl::MouseMove(shift, x, y);

@@ -44,7 +44,9 @@ TEST_F(HideBarTest, ClickCollapsesTheToolBarAndTheNextRestoresIt)
 {
     bar()->SetSizeable(true);
     ASSERT_EQ(bar()->height(), 34);
-    EXPECT_EQ(grip()->size(), QSize(10, 34));
+    // a sizeable bar keeps its inner edge free for the drag
+    const QSize expanded(10, 34 - TToolbar::GripSize);
+    EXPECT_EQ(grip()->size(), expanded);
     EXPECT_EQ(visibleChildren(), 11);   // nine buttons, the bevel, the animation box
 
     QTest::mouseClick(grip(), Qt::LeftButton, {}, QPoint(5, 17));
@@ -74,7 +76,7 @@ TEST_F(HideBarTest, ClickCollapsesTheToolBarAndTheNextRestoresIt)
     EXPECT_EQ(bar()->height(), 34);
     EXPECT_TRUE(bar()->Sizeable());
     EXPECT_EQ(visibleChildren(), 11);
-    EXPECT_EQ(grip()->size(), QSize(10, 34));
+    EXPECT_EQ(grip()->size(), expanded);
 
     // a column of dots under an arrow at the top pointing down
     img = grip()->grab().toImage();
@@ -121,7 +123,8 @@ TEST(HideBarOrientation, VerticalToolBarGetsAStripAcrossItsTop)
     button->setGeometry(8, 20, 24, 24);
     host.show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(grip->geometry(), QRect(0, 0, 40, 10));
+    // the bar is sizeable: its right edge stays free for the drag
+    EXPECT_EQ(grip->geometry(), QRect(0, 0, 40 - TToolbar::GripSize, 10));
     grip->SetExpanded(false);
     EXPECT_EQ(bar->width(), 10);
     EXPECT_EQ(grip->size(), QSize(10, 40));
@@ -132,7 +135,7 @@ TEST(HideBarOrientation, VerticalToolBarGetsAStripAcrossItsTop)
     EXPECT_EQ(px(img, 3, 2), clBlack);
     grip->SetExpanded(true);
     EXPECT_EQ(bar->width(), 40);
-    EXPECT_EQ(grip->size(), QSize(40, 10));
+    EXPECT_EQ(grip->size(), QSize(40 - TToolbar::GripSize, 10));
 }
 
 TEST(HideBarOrientation, OtherParentFoldsByItsHeightAndNoParentChangesNothing)

@@ -39,7 +39,8 @@ TEST(MainWindowServer, ConnectsShowsTheGroupsRefreshesAndSavesAtTheEnd)
     ASSERT_TRUE(waitFor([] { return CurrentProfile->Number == 7; })) << "the default profile at the first idle moment";
     EXPECT_EQ(form->windowTitle(), "Pelmaro Client (Local)");
     ASSERT_TRUE(waitFor([&] { return form->GroupsSideBar->Tabs().Count() == 3; }));
-    // The done event follows the group list in a hand-off of its own.
+    // The done event follows the group list in a hand-off of its own, and the
+    // first statistics follow at once: "Transmitting." may show for a moment.
     EXPECT_TRUE(waitFor([&] {
         return form->StatusBar->Panel(3).Text == "Connection is active" && form->StatusIcon == 0;
     })) << form->StatusBar->Panel(3).Text.toStdString() << ", icon " << form->StatusIcon;

@@ -186,7 +186,7 @@ protected:
 
 } // namespace
 
-TEST_F(MainWindow, ASuccessfulConnectShowsConnectingBusyThenActiveAndTheGroupsEnableRefresh)
+TEST_F(MainWindow, ASuccessfulConnectShowsConnectingBusyThenActiveAndTheGroupsAskForTheFirstFigures)
 {
     EXPECT_EQ(form->StatusIcon, 3);
     EXPECT_TRUE(form->BtnDisconnect->Down());
@@ -208,12 +208,24 @@ TEST_F(MainWindow, ASuccessfulConnectShowsConnectingBusyThenActiveAndTheGroupsEn
     groupList();
     EXPECT_EQ(tabGroups(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(form->GroupsSideBar->Tabs().Strings(1), "Lab");
-    EXPECT_TRUE(form->BtnRefresh->isEnabled());
-    EXPECT_TRUE(form->ItemRefresh->isEnabled());
-    EXPECT_TRUE(form->TimerRefresh->Running());
-    EXPECT_EQ(form->TimerRefresh->Interval(), 18000);
     EXPECT_EQ(panelText(2), "01.12.2026 00:00 - 26.12.2026 07:40");
     EXPECT_EQ(form->StatusBar->Panel(2).Width, form->StatusBar->TextWidth(panelText(2)) + 10);
+    // the statistics are asked for at once, not one interval later
+    ASSERT_TRUE(script.step());
+    EXPECT_EQ(countStat(), 1);
+    EXPECT_FALSE(form->TimerRefresh->Running());
+    EXPECT_FALSE(form->BtnRefresh->isEnabled());
+
+    {
+        std::lock_guard l(script.m);
+        script.turns.push_back({0, 0, PLM_REPLY_STATISTICS, {}});
+    }
+    ASSERT_TRUE(script.step());
+    EXPECT_TRUE(form->BtnRefresh->isEnabled());
+    EXPECT_TRUE(form->ItemRefresh->isEnabled());
+    EXPECT_TRUE(form->TimerRefresh->Running()) << "the refresh cycle goes on from the reply";
+    EXPECT_EQ(form->TimerRefresh->Interval(), 18000);
+    EXPECT_EQ(countStat(), 1);
     EXPECT_TRUE(dialogs.Boxes.empty());
 }
 
@@ -317,22 +329,28 @@ TEST_F(MainWindow, AnErrorDuringACountdownRestartsItAtFive)
 TEST_F(MainWindow, RefreshKeepsAtMostOneStatisticsRequestOutstanding)
 {
     openAndConnect();
+    auto reply = [this] {
+        {
+            std::lock_guard l(script.m);
+            script.turns.push_back({0, 0, PLM_REPLY_STATISTICS, {}});
+        }
+        return script.step();
+    };
+    ASSERT_TRUE(script.step());   // the first request, at the group list
+    ASSERT_EQ(countStat(), 1);
+    ASSERT_TRUE(reply());
     ASSERT_TRUE(form->TimerRefresh->Running());
     form->TimerRefreshOnTimer(form->TimerRefresh.get());
     ASSERT_TRUE(script.step());   // the request goes out
-    EXPECT_EQ(countStat(), 1);
+    EXPECT_EQ(countStat(), 2);
     EXPECT_FALSE(form->TimerRefresh->Running());
     EXPECT_FALSE(form->BtnRefresh->isEnabled());
     EXPECT_FALSE(form->ItemRefresh->isEnabled());
 
-    {
-        std::lock_guard l(script.m);
-        script.turns.push_back({0, 0, PLM_REPLY_STATISTICS, {}});
-    }
-    ASSERT_TRUE(script.step());
+    ASSERT_TRUE(reply());
     EXPECT_TRUE(form->TimerRefresh->Running());
     EXPECT_TRUE(form->BtnRefresh->isEnabled());
-    EXPECT_EQ(countStat(), 1);
+    EXPECT_EQ(countStat(), 2);
 
     form->CommandMessage(cmDisconnect, 0);
     ASSERT_TRUE(script.step());

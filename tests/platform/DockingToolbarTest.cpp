@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -55,7 +56,8 @@ TEST_F(Docking, DockedItFillsTheFrameAtItsSideOfTheWindowThatOwnsItsForm)
     bar->SetDockingState(dsDocked);
     EXPECT_EQ(bar->DockingState(), dsDocked);
     EXPECT_EQ(bar->Container(), frames[taRight]);
-    EXPECT_EQ(bar->geometry(), frames[taRight]->rect());
+    // all of the frame but the grip strip along its inner (left) edge
+    EXPECT_EQ(bar->geometry(), frames[taRight]->rect().adjusted(TToolbar::GripSize, 0, 0, 0));
     EXPECT_TRUE(bar->isVisibleTo(&host));
     EXPECT_FALSE(form->isVisible());
 
@@ -71,7 +73,7 @@ TEST_F(Docking, DockedItFillsTheFrameAtItsSideOfTheWindowThatOwnsItsForm)
         EXPECT_EQ(bar->ToolbarAlign(), c.expected);
         EXPECT_EQ(bar->Container(), frames[c.expected]);
         EXPECT_EQ(bar->parentWidget(), frames[c.expected]);
-        EXPECT_EQ(bar->geometry(), frames[c.expected]->rect());
+        EXPECT_EQ(bar->geometry(), frames[c.expected]->contentsRect());
     }
 }
 
@@ -145,10 +147,10 @@ TEST_F(Docking, FrameBoundsSetItsSizeAndAChangedSizeRearrangesTheHolder)
     const TRect r = WindowBounds(right);
     SetWindowBounds(right, r.Left - 60, r.Bottom, 120, r.Top - r.Bottom + 1);
     EXPECT_EQ(right->Size(), 120);
-    EXPECT_EQ(bar->width(), 120);
+    EXPECT_EQ(bar->width(), 120 - TToolbar::GripSize);
     EXPECT_EQ(client->geometry().right(), host.width() - 120 - 1);
     EXPECT_EQ(resizes, 1);
-    EXPECT_EQ(content->geometry(), QRect(8, 8, 104, bar->height() - 16));
+    EXPECT_EQ(content->geometry(), QRect(8, 8, 104 - TToolbar::GripSize, bar->height() - 16));
 
     right->SetSize(90);
     EXPECT_EQ(right->geometry().right(), host.width() - 1);
@@ -157,11 +159,14 @@ TEST_F(Docking, FrameBoundsSetItsSizeAndAChangedSizeRearrangesTheHolder)
     right->SetSize(90);
     EXPECT_EQ(resizes, 2) << "no resize, no event";
 
-    // the user drags the inner (left) edge of the right frame 30 pixels left
-    const int y = right->height() / 2;
-    QTest::mousePress(right, Qt::LeftButton, {}, QPoint(0, y));
-    QTest::mouseMove(right, QPoint(-30, y));
-    QTest::mouseRelease(right, Qt::LeftButton, {}, QPoint(-30, y));
+    // the user drags the inner (left) edge of the right frame 30 pixels
+    // left: the docked bar leaves that edge to the frame
+    const QPoint edge = right->mapTo(&host, QPoint(0, right->height() / 2));
+    ASSERT_EQ(host.childAt(edge), right);
+    QWindow *window = host.windowHandle();
+    QTest::mousePress(window, Qt::LeftButton, {}, edge);
+    QTest::mouseMove(window, edge - QPoint(30, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, edge - QPoint(30, 0));
     EXPECT_EQ(right->Size(), 120);
     EXPECT_EQ(client->geometry().right(), host.width() - 120 - 1);
 

@@ -48,3 +48,23 @@ TEST(StatusBar, TextPanelsHaveALoweredFrameAndOwnerDrawnOnesGoToTheOwner)
             ink += image.pixelColor(x, y) != QColor(0xCC, 0xCC, 0xCC);
     EXPECT_GT(ink, 0) << "the text, 3 pixels in";
 }
+
+TEST(StatusBar, AHintShowsInPlaceOfThePanelsTextWhichComesBackChangedOrNot)
+{
+    TStatusBar bar;
+    bar.resize(200, 20);
+    bar.AddPanel({spsText, spaLeft, 200, "Ready"});
+    auto looksLike = [&](const QString &text) {
+        TStatusBar plain;
+        plain.resize(200, 20);
+        plain.AddPanel({spsText, spaLeft, 200, text});
+        return plain.grab().toImage();
+    };
+    bar.SetPanelHint(0, "Connect to server");
+    EXPECT_EQ(bar.grab().toImage(), looksLike("Connect to server"));
+    bar.SetPanelText(0, "Connection is active");   // a link event meanwhile
+    EXPECT_EQ(bar.grab().toImage(), looksLike("Connect to server"));
+    EXPECT_EQ(bar.Panel(0).Text, "Connection is active");
+    bar.SetPanelHint(0, {});
+    EXPECT_EQ(bar.grab().toImage(), looksLike("Connection is active"));
+}

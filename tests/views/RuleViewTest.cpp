@@ -127,7 +127,7 @@ TEST_F(RuleView, LayoutAtStart)
 TEST_F(RuleView, ACollapsedPaneFetchesNothingUntilItIsEnlarged)
 {
     frame->SetSize(5);
-    ASSERT_EQ(bar().width(), 5);
+    ASSERT_EQ(bar().width(), 5 - TToolbar::GripSize);
     form->ShowRules(0, 1);
     EXPECT_FALSE(form->RulesVisible());
     EXPECT_EQ(rulesCalls(), 0);

@@ -1,0 +1,415 @@
+// The main window as a user meets it, against plm-server: input goes to
+// the window as the window system delivers it (the widget under the
+// pointer gets it), and what the user reads is taken from the window's
+// backing store, that is the pixels the real sequence of repaints left.
+#include "AltButtons.h"
+#include "ClientThread.h"
+#include "Counters64.h"
+#include "DataGrids.h"
+#include "DialogRecorder.h"
+#include "DockingToolbars.h"
+#include "ExtIniFiles.h"
+#include "FindCourse.h"
+#include "Geometry.h"
+#include "GroupView.h"
+#include "Main.h"
+#include "Memos.h"
+#include "Profiles.h"
+#include "RuleView.h"
+#include "ServerProfile.h"
+#include "SideBars.h"
+#include "StatusBars.h"
+#include "Timers.h"
+#include "Toolbars.h"
+
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The pixels of r (Qt coordinates of w) as the window's backing store holds
+// them now.
+QImage onScreen(QWidget *w, const QRect &r)
+{
+    QWidget *top = w->window();
+    const QPoint p = w->mapTo(top, r.topLeft());
+    return top->screen()->grabWindow(top->winId(), p.x(), p.y(), r.width(), r.height()).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+
+// The same area painted afresh.
+QImage freshlyPainted(QWidget *w, const QRect &r)
+{
+    return w->grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QRect qtRect(const QWidget *w, const TRect &r)
+{
+    return ToQtRect(r, w->height());
+}
+
+class UserSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.running());
+        ProfilesInit();
+        FindCourseInit();
+        HomeDir = dir.path() + u'/';
+        ASSERT_TRUE(QFile::link(QStringLiteral(PLM_PLUGIN_DIR), HomeDir + QStringLiteral("PLUGINS")));
+        writeServerProfile(0, "Demo", server);
+    }
+
+    void TearDown() override
+    {
+        closeClient();
+        FindCourseExit();
+        ProfilesExit();
+    }
+
+    // A key of the profile before the client opens it.
+    void setProfileKey(const QString &key, const QString &value)
+    {
+        TExtIniFile ini(ProfileFileName(0));
+        ini.WriteString("profile", key, value);
+    }
+
+    // Starts the client as the program does: the default profile opens at
+    // the first idle moment, the groups and the first figures arrive.
+    void openClient()
+    {
+        form = std::make_unique<TFormMain>();
+        FormMain = form.get();
+        form->resize(900, 600);
+        form->show();   // makes the link
+        replies = 0;
+        const TNotifyEvent statistics = Client->OnStatistics;
+        Client->OnStatistics = [this, statistics](TObject *s) {
+            statistics(s);
+            ++replies;
+        };
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(waitFor([] { return CurrentProfile->Number == 0; })) << "the default profile";
+        ASSERT_TRUE(waitFor([&] { return form->GroupsSideBar->Tabs().Count() == 3; })) << "the group list";
+        ASSERT_TRUE(waitFor([&] {
+            const TFormGroup *first = form->FindGroupWindow(0);
+            return first && first->DataGridGroup->isVisible();
+        })) << "the first table shown, in its window or embedded";
+        ASSERT_TRUE(waitFor([&] { return replies > 0; })) << "the first statistics";
+        settle();
+    }
+
+    // Closes the main window as the user does; the profile is saved.
+    void closeClient()
+    {
+        if (!form)
+            return;
+        form->close();
+        form.reset();
+        FormMain = nullptr;
+        FreeClient();
+    }
+
+    // Serves what is pending: deferred repaints and layouts.
+    static void settle() { waitFor([] { return false; }, 50); }
+
+    QWindow *window() const { return form->windowHandle(); }
+    QPoint inWindow(QWidget *w, QPoint p) const { return w->mapTo(form.get(), p); }
+
+    // A primary-button drag in the main window from one point to another.
+    void drag(QPoint from, QPoint to)
+    {
+        QTest::mousePress(window(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(window(), (from + to) / 2);
+        QTest::mouseMove(window(), to);
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, to);
+        settle();
+    }
+    void click(QPoint at)
+    {
+        QTest::mouseClick(window(), Qt::LeftButton, {}, at);
+        settle();
+    }
+
+    ServerProcess server;
+    QTemporaryDir dir;
+    DialogRecorder dialogs;
+    std::unique_ptr<TFormMain> form;
+    int replies = 0;   // statistics replies since the client started
+};
+
+} // namespace
+
+TEST_F(UserSession, TheSideBarPageAfterNewFiguresLooksAsIfFreshlyPainted)
+{
+    openClient();
+    TSideBar *bar = form->GroupsSideBar;
+    ASSERT_EQ(bar->Select(), 0);
+    const int group = int(bar->Tabs().Objects(0));
+    // The figures of the open page after each reply.
+    std::vector<QString> figures;
+    const TNotifyEvent statistics = Client->OnStatistics;
+    Client->OnStatistics = [&, statistics](TObject *s) {
+        statistics(s);
+        figures.push_back(FormatSpeed(Client->GroupSpeed(group)) + " " + FormatBytes(Client->GroupSent(group)) +
+                          " " + FormatBytes(Client->GroupReceived(group)));
+    };
+    ASSERT_TRUE(waitFor([&] { return figures.size() >= 2 && figures[figures.size() - 2] != figures.back(); }, 15000))
+        << "two replies with other figures";
+    settle();
+    const QRect page = qtRect(bar, bar->PageRect());
+    EXPECT_EQ(onScreen(bar, page), freshlyPainted(bar, page));
+}
+
+TEST_F(UserSession, TheCountdownAfterALostLinkShowsFiveBeforeItsFirstTick)
+{
+    setProfileKey("reconnect", "1");
+    openClient();
+    TStatusBar *status = form->StatusBar;
+    const QRect panel = qtRect(status, InflateRect(status->PanelRect(0), -1, -1));
+    int ticks = 0;
+    QImage shown, five;
+    const TNotifyEvent tick = form->TimerReconnect->OnTimer;
+    form->TimerReconnect->OnTimer = [&, tick](TObject *s) {
+        if (ticks++ == 0) {
+            shown = onScreen(status, panel);
+            five = freshlyPainted(status, panel);   // the figure 5, painted afresh
+        }
+        tick(s);
+    };
+    server.stop(SIGKILL);
+    ASSERT_TRUE(waitFor([&] { return ticks > 0; }, 10000)) << "a countdown";
+    EXPECT_EQ(status->Panel(3).Text, "Data receive error: Reconnect after 5 sec.");
+    int inked = 0;
+    for (int y = 0; y < five.height(); ++y)
+        for (int x = 0; x < five.width(); ++x)
+            inked += (five.pixel(x, y) & 0xFFFFFF) != 0xCCCCCC;
+    EXPECT_GT(inked, 0) << "the reference shows a figure";
+    EXPECT_EQ(shown, five) << "the user saw 5 during the first second";
+}
+
+TEST_F(UserSession, ADragOnTheSideBarsEdgeSizesItAndTheProfileKeepsTheSize)
+{
+    openClient();
+    TToolbar *bar = form->ToolbarLeft;
+    ASSERT_EQ(bar->Size(), 150);
+    auto edge = [&] { return inWindow(bar, QPoint(bar->width() - 1, bar->height() / 2)); };
+    EXPECT_EQ(form->childAt(edge()), bar) << "the side bar leaves the edge to its tool bar";
+
+    drag(edge(), edge() + QPoint(90, 0));
+    EXPECT_EQ(bar->Size(), 240);
+    EXPECT_EQ(form->GroupsSideBar->width(), 240 - TToolbar::GripSize);
+    EXPECT_EQ(form->ClientArea->mapTo(form.get(), QPoint(0, 0)).x(), edge().x() + 1) << "the client area follows";
+    drag(edge(), edge() - QPoint(200, 0));
+    EXPECT_EQ(bar->Size(), 150) << "never narrower than 150";
+    drag(edge(), edge() + QPoint(60, 0));
+    ASSERT_EQ(bar->Size(), 210);
+
+    closeClient();
+    {
+        TExtIniFile ini(ProfileFileName(0));
+        EXPECT_EQ(ini.ReadInteger("profile", "sidebarsize", 0), 210);
+    }
+    openClient();
+    EXPECT_EQ(form->ToolbarLeft->Size(), 210) << "the next start";
+}
+
+namespace {
+
+// The rules plm-server's own configuration holds, by course.
+QString builtInRules(const QString &course)
+{
+    if (course == "backup")
+        return "Nightly backup, no limit.\nPlease keep the window 1:00 to 5:00.";
+    return "Working hours 8:00 to 18:00.\nMail and web only.";   // the group's
+}
+
+} // namespace
+
+TEST_F(UserSession, ADragOnTheRulesPanesInnerEdgeOpensItWithTheChosenCoursesRulesAndNarrowsIt)
+{
+    openClient();
+    TDockingFrame *frame = form->DockingFrameRight;
+    ASSERT_EQ(frame->Size(), 5);
+    TMemo *memo = FormRule->MemoRules;
+
+    // the user picks the second course of "Office"
+    TDataGrid *grid = form->FindGroupWindow(0)->DataGridGroup;
+    const int rh = grid->RowHeight();
+    click(inWindow(grid, QPoint(20, 1 + rh + rh + rh / 2)));
+    ASSERT_EQ(grid->SelectedPos(), 1);
+    const QString course = Client->CourseName(0, grid->SelectedRow());
+    EXPECT_TRUE(memo->toPlainText().isEmpty()) << "nothing to see in a closed pane";
+    EXPECT_TRUE(FormRule->Pending);
+
+    auto edge = [&] { return inWindow(frame, QPoint(0, frame->height() / 2)); };
+    EXPECT_EQ(form->childAt(edge()), frame) << "the rules tool bar leaves the inner edge to its frame";
+    drag(edge(), edge() - QPoint(220, 0));
+    EXPECT_EQ(frame->Size(), 225);
+    ASSERT_TRUE(waitFor([&] { return memo->toPlainText() == builtInRules(course); }))
+        << course.toStdString() << ": " << memo->toPlainText().toStdString();
+    EXPECT_TRUE(memo->isVisible());
+    EXPECT_GT(memo->width(), 150);
+    EXPECT_EQ(FormRule->windowTitle(), "Office: " + course);
+
+    closeClient();
+    openClient();
+    frame = form->DockingFrameRight;
+    EXPECT_EQ(frame->Size(), 225) << "the profile keeps the open pane";
+    drag(edge(), edge() + QPoint(300, 0));
+    EXPECT_EQ(frame->Size(), TToolbar::GripSize) << "narrowed to its grip, the edge stays";
+    EXPECT_FALSE(FormRule->RulesVisible());
+    EXPECT_EQ(form->childAt(edge()), frame);
+}
+
+TEST_F(UserSession, AFloatingRulesWindowComesBackWhenTheUserPicksACourse)
+{
+    setProfileKey("ruleview_docking", "0");
+    openClient();
+    ASSERT_EQ(FormRule->DockingToolbar->DockingState(), dsFloating);
+    ASSERT_TRUE(FormRule->isVisible());
+    TDataGrid *grid = form->FindGroupWindow(0)->DataGridGroup;
+    const int rh = grid->RowHeight();
+    for (int pos : {0, 2}) {
+        SCOPED_TRACE(pos);
+        FormRule->close();   // the window's close command
+        ASSERT_FALSE(FormRule->isVisible());
+        form->activateWindow();
+        click(inWindow(grid, QPoint(20, 1 + rh * (pos + 1) + rh / 2)));
+        ASSERT_EQ(grid->SelectedPos(), pos);
+        EXPECT_TRUE(FormRule->isVisible());
+        const QString course = Client->CourseName(0, grid->SelectedRow());
+        EXPECT_TRUE(waitFor([&] { return FormRule->MemoRules->toPlainText() == builtInRules(course); }))
+            << course.toStdString();
+    }
+}
+
+TEST_F(UserSession, TileOrCascadeBringsWindowedModeBackFromEmbeddedModeAndTheNextStartKeepsIt)
+{
+    enum Embedding { DoubleClickOnATitleBar, MaximizeCommand, StoredMode };
+    struct Case {
+        const char *name;
+        Embedding embedding;
+        TAltSpeedButton *TFormMain::*button;
+    };
+    const Case cases[] = {
+        {"Tile after a double click on a title bar", DoubleClickOnATitleBar, &TFormMain::BtnTile},
+        {"Cascade after Maximize", MaximizeCommand, &TFormMain::BtnCascade},
+        {"Tile after a start in embedded mode", StoredMode, &TFormMain::BtnTile},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setProfileKey("groupwindowmode", c.embedding == StoredMode ? "0" : "1");
+        openClient();
+        auto groupWindows = [&] {
+            std::vector<TFormGroup *> all;
+            for (int g = 0; g < 3; ++g)
+                all.push_back(form->FindGroupWindow(g));
+            return all;
+        };
+        if (c.embedding == DoubleClickOnATitleBar) {
+            TFormGroup *lab = form->FindGroupWindow(1);
+            ASSERT_EQ(lab->widget(), lab->DataGridGroup);
+            form->ClientArea->setActiveSubWindow(lab);
+            const int titleBar = lab->widget()->mapTo(lab, QPoint(0, 0)).y();
+            ASSERT_GT(titleBar, 0);
+            const QPoint title = inWindow(lab, QPoint(lab->width() / 2, titleBar / 2));
+            ASSERT_EQ(form->childAt(title), lab);
+            QTest::mouseDClick(window(), Qt::LeftButton, {}, title);
+            settle();
+        } else if (c.embedding == MaximizeCommand) {
+            form->CommandMessage(cmMaximizeAll, 0);
+            settle();
+        }
+        ASSERT_FALSE(form->GroupsWindowed) << "embedded";
+        for (TFormGroup *w : groupWindows())
+            ASSERT_FALSE(w->isVisible());
+
+        TAltSpeedButton *button = form.get()->*c.button;
+        const QPoint at = inWindow(button, button->rect().center());
+        ASSERT_EQ(form->childAt(at), button);
+        click(at);
+        EXPECT_TRUE(form->GroupsWindowed);
+        for (TFormGroup *w : groupWindows()) {
+            SCOPED_TRACE(w->windowTitle().toStdString());
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_FALSE(w->isMaximized());
+            EXPECT_EQ(w->widget(), w->DataGridGroup) << "the table back in its window";
+        }
+
+        closeClient();
+        {
+            TExtIniFile ini(ProfileFileName(0));
+            EXPECT_TRUE(ini.ReadBool("profile", "groupwindowmode", false));
+        }
+        openClient();
+        EXPECT_TRUE(form->GroupsWindowed) << "the next start";
+        for (TFormGroup *w : groupWindows())
+            EXPECT_TRUE(w->isVisible());
+        closeClient();
+    }
+}
+
+TEST_F(UserSession, TheFiguresArriveWithTheGroupsNotOneRefreshIntervalLater)
+{
+    setProfileKey("updatetime", "600");
+    openClient();   // waits for the first statistics, a few seconds at most
+    EXPECT_EQ(replies, 1);
+    EXPECT_GT(CompareCounter64(Client->GroupSent(0), Counter64{}), 0);
+    EXPECT_EQ(form->TimerRefresh->Interval(), 600000);
+    EXPECT_TRUE(form->TimerRefresh->Running()) << "the cycle goes on from the first reply";
+    EXPECT_TRUE(form->BtnRefresh->isEnabled());
+}
+
+TEST_F(UserSession, AMenuItemsHintShowsInTheStatusBarWhileItIsHighlighted)
+{
+    setProfileKey("updatetime", "600");   // no refresh changes the panel meanwhile
+    openClient();
+    TStatusBar *status = form->StatusBar;
+    const QRect panel = qtRect(status, InflateRect(status->PanelRect(3), -1, -1));
+    ASSERT_TRUE(waitFor([&] { return status->Panel(3).Text == "Connection is active"; }));
+    settle();
+    const QImage before = onScreen(status, panel);
+
+    // the user opens "Client" and rests the pointer on "Connect"
+    QMenuBar *bar = form->menuBar();
+    QAction *clientMenu = bar->actions().at(0);
+    ASSERT_EQ(clientMenu->menu()->actions().at(0), form->ItemConnect);
+    click(inWindow(bar, bar->actionGeometry(clientMenu).center()));
+    QMenu *menu = clientMenu->menu();
+    ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }));
+    const QPoint item = menu->actionGeometry(form->ItemConnect).center();
+    QTest::mouseMove(menu->windowHandle(), item - QPoint(3, 0));
+    QTest::mouseMove(menu->windowHandle(), item);
+    settle();
+    EXPECT_EQ(status->PanelHint(3), "Connect to server");
+    const QImage hinted = onScreen(status, panel);
+    EXPECT_NE(hinted, before);
+    EXPECT_EQ(hinted, freshlyPainted(status, panel));
+
+    // the next item has no hint: the panel's own text is back
+    QTest::mouseMove(menu->windowHandle(), menu->actionGeometry(form->ItemDisconnect).center());
+    settle();
+    EXPECT_EQ(onScreen(status, panel), before);
+
+    QTest::mouseMove(menu->windowHandle(), item);
+    settle();
+    ASSERT_EQ(onScreen(status, panel), hinted);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTest::keyClick(bar, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(onScreen(status, panel), before) << "closing the menu brings the text back";
+    EXPECT_EQ(status->Panel(3).Text, "Connection is active");
+}
