@@ -226,6 +226,11 @@ void TFormGraph::ShowAt(int X, int Y, int32_t Group, int32_t Course)
 
 void ShowGraph(int X, int Y, int32_t Group, int32_t Course)
 {
+    // The click that asks for a graph lies outside the open pop-up, which
+    // loses the focus to it, whether or not that focus change has come
+    // through yet: it closes now, and the graph opens in a new one.
+    if (FormGraph)
+        FormGraph->close();
     if (!FormGraph)
         FormGraph = new TFormGraph();   // frees itself when it closes
     FormGraph->ShowAt(X, Y, Group, Course);

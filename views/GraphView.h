@@ -74,8 +74,9 @@ extern TFormGraph *FormGraph;
 // profile.
 extern TPoint GraphSize;
 
-// Creates FormGraph when there is none and shows it at the screen point X, Y
-// with the graph of Group and Course.
+// Shows the graph of Group and Course in a new FormGraph at the screen point
+// X, Y; a pop-up still open closes first (the click that asked for the graph
+// was outside it).
 void ShowGraph(int X, int Y, int32_t Group, int32_t Course);
 // Repaints the pop-up, when one is open.
 void RepaintGraph();
