@@ -122,7 +122,9 @@ private:
     void DrawMiniGraph(TCanvas &Canvas, const TRect &Cell, int32_t Row, bool Selected);
     void setupOnce();
     void setClientSize();
-    void placeGridIn(QWidget *parent);
+    // Puts the table into the form (showing it unless told not to) or,
+    // embedded, into the parent.
+    void placeGridIn(QWidget *parent, bool showGrid = true);
     int32_t menuColumn() const;
     bool filterEvent(QObject *watched, QEvent *e);
 

@@ -23,6 +23,7 @@
 #include "StringLists.h"
 #include "Timers.h"
 #include "Toolbars.h"
+#include "Windows.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -659,6 +660,56 @@ TEST_F(MainWindow, EveryGroupHasAWindowJoinedToItsTabByTheGroupNumber)
     EXPECT_EQ(form->ClientArea->subWindowList().size(), 3);
     CurrentProfile->OpenProfile(-1);
     EXPECT_EQ(form->ClientArea->subWindowList().size(), 0);
+}
+
+// Maximizing a group window embeds every table in the main window; the
+// profile then closes in embedded mode. The stored placements must stay the
+// windowed ones, or the next windowed session comes back maximized.
+TEST_F(MainWindow, ClosingInEmbeddedModeKeepsEveryWindowsStoredPlacement)
+{
+    const auto stored = [](int g) -> QString {
+        TExtIniFile ini(ProfileFileName(0));
+        const QString section = QStringLiteral("$group%1").arg(g);
+        return ini.ReadString(section, "win_pos", "(none)") + u' ' + ini.ReadString(section, "win_state", "(none)");
+    };
+    // A windowed session stores where the windows stand.
+    openAndConnect();
+    ASSERT_TRUE(form->GroupsWindowed);
+    CurrentProfile->OpenProfile(-1);
+    std::vector<QString> windowed;
+    for (int g = 0; g < 3; ++g) {
+        windowed.push_back(stored(g));
+        EXPECT_TRUE(windowed.back().endsWith(" 0")) << windowed.back().toStdString();
+    }
+
+    openAndConnect();
+    // a double click on the title bar of the window in front
+    TFormGroup *front = qobject_cast<TFormGroup *>(form->ClientArea->subWindowList(QMdiArea::StackingOrder).last());
+    ASSERT_NE(front, nullptr);
+    const QPoint title = front->mapTo(form.get(), QPoint(front->width() / 2, front->contentsMargins().top() / 2));
+    ASSERT_EQ(form->childAt(title), front);
+    QTest::mouseMove(form->windowHandle(), title);
+    QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {}, title);
+    ASSERT_FALSE(form->GroupsWindowed) << "maximized: every table embedded";
+    CurrentProfile->OpenProfile(-1);
+    for (int g = 0; g < 3; ++g)
+        EXPECT_EQ(stored(g), windowed[size_t(g)]) << g;
+
+    // The next session opens embedded; back in windowed mode every window
+    // stands where it stood, none maximized.
+    openAndConnect();
+    ASSERT_FALSE(form->GroupsWindowed);
+    form->CommandMessage(cmGroupRestored, 0);
+    for (int g = 0; g < 3; ++g) {
+        TFormGroup *w = form->FindGroupWindow(g);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isVisible()) << g;
+        EXPECT_EQ(FormWindowState(w), wsNormal) << g;
+        const TRect r = WindowBounds(w);
+        EXPECT_EQ(QStringLiteral("%1,%2,%3,%4 0").arg(r.Left).arg(r.Bottom).arg(r.Right).arg(r.Top),
+                  windowed[size_t(g)])
+            << g;
+    }
 }
 
 TEST_F(MainWindow, TheLoadGraphFillsThePageBelowTheFiguresAndOpensTheGroupGraph)
