@@ -126,7 +126,10 @@ void DrawTrafficGraph(TCanvas &Canvas, const TRect &ClientRect, const TRect &Upd
 
 TFormGraph::TFormGraph(QWidget *Owner) : TControl(Owner)
 {
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // No system menu, no minimise or maximise button; the close button lets
+    // the window manager offer its close (without it, a manager that keeps
+    // to the hints would not close the window at all).
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(GraphSize.X, GraphSize.Y);
     setMinimumSize(200, 100);

@@ -25,7 +25,8 @@ void DrawTrafficGraph(TCanvas &Canvas, const TRect &ClientRect, const TRect &Upd
 
 // TFormGraph: the pop-up of one graph near the mouse pointer. A top-level
 // window without owner, without system menu and without minimise and
-// maximise buttons; at least 200 x 100 pixels. It closes on any key, when it
+// maximise buttons (the window manager may offer its close); at least
+// 200 x 100 pixels. It closes on any key, when it
 // loses the input focus and through the window system, and then frees
 // itself: FormGraph becomes nil and its size goes to GraphSize, which the
 // next pop-up takes. At most one exists, in FormGraph.

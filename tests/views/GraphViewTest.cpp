@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -363,6 +364,22 @@ TEST_F(GraphPopup, AnyKeyClosesAndFreesItAndTheNextTakesItsLastSize)
         FormGraph->close();
         flushDeletes();
     }
+}
+
+// The window manager's close (its close button, Alt+F4) reaches the window
+// as the platform's close of its window.
+TEST_F(GraphPopup, TheWindowManagersCloseClosesAndFreesIt)
+{
+    ShowGraph(300, 300, 0, 1);
+    QPointer<TFormGraph> shown = FormGraph;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+    EXPECT_TRUE(shown->windowFlags() & Qt::WindowCloseButtonHint) << "the window manager may offer its close";
+    shown->resize(250, 160);
+    ASSERT_TRUE(shown->windowHandle()->close());
+    EXPECT_EQ(FormGraph, nullptr);
+    flushDeletes();
+    EXPECT_TRUE(shown.isNull()) << "freed";
+    EXPECT_EQ(GraphSize, (TPoint{250, 160}));
 }
 
 TEST_F(GraphPopup, LosingTheFocusClosesItAndAnotherGraphOpensAnew)
