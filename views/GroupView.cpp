@@ -382,6 +382,12 @@ bool TFormGroup::FindInGroup(const TSearchParams &Params, bool Again)
     return DataGridGroup->Find(Params, Again);
 }
 
+void TFormGroup::LinkLost()
+{
+    m_linkLost = true;
+    DataGridGroup->SetCount(0);
+}
+
 void TFormGroup::FormGroupOnActivate(TObject *)
 {
     const int32_t r = DataGridGroup->SelectedRow();
@@ -408,7 +414,8 @@ void TFormGroup::DataGridGroupOnSetupShow(TObject *) {}
 void TFormGroup::DataGridGroupOnMouseDown(TObject *, int Button, Qt::KeyboardModifiers, int X, int Y)
 {
     const TDataGrid &grid = *DataGridGroup;
-    if (Button != mbSecondary || grid.ColumnAt(X) != loadColumn || Y >= grid.height() - grid.RowHeight())
+    if (m_linkLost || Button != mbSecondary || grid.ColumnAt(X) != loadColumn ||
+        Y >= grid.height() - grid.RowHeight())
         return;
     const TPoint p = grid.ClientToScreenPoint(X, Y);
     ShowGraph(p.X, p.Y, Tag, grid.SelectedRow());
