@@ -6,6 +6,7 @@
 #include "DialogRecorder.h"
 #include "ExtIniFiles.h"
 #include "FindCourse.h"
+#include "GraphView.h"
 #include "GroupView.h"
 #include "Main.h"
 #include "Profiles.h"
@@ -15,7 +16,13 @@
 #include "StringLists.h"
 #include "Timers.h"
 
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -54,6 +61,77 @@ TEST(MainWindowServer, ConnectsShowsTheGroupsRefreshesAndSavesAtTheEnd)
     TStringList order;
     ini.ReadSectionValues("taborder", order);
     EXPECT_EQ(order.Count(), 3);
+    form.reset();
+    FindCourseExit();
+    ProfilesExit();
+}
+
+// The server goes while the user looks at a course's graph: the error box
+// comes up, the pop-up loses the focus to it and frees itself inside the
+// box's event loop. The box is a real one, owned by the main window.
+TEST(MainWindowServer, AServerLostUnderAGraphPopupShowsItsErrorBoxOverTheMainWindow)
+{
+    ServerProcess server({"--groups", "2", "--courses", "3"});
+    ASSERT_TRUE(server.running());
+    QTemporaryDir dir;
+    ProfilesInit();
+    FindCourseInit();
+    HomeDir = dir.path() + u'/';
+    writeServerProfile(1, "Local", server);   // no reconnect: a link error shows its box
+    DialogRecorder dialogs;
+    auto form = std::make_unique<TFormMain>();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(waitFor([] { return CurrentProfile->Number == 1; }));
+    ASSERT_TRUE(waitFor([&] { return form->FindGroupWindow(0) && form->FindGroupWindow(0)->DataGridGroup->Count() > 0; }));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+    // a context click on the first Load cell of the first group
+    TDataGrid &grid = *form->FindGroupWindow(0)->DataGridGroup;
+    int x = 0;
+    while (x < grid.width() && grid.ColumnAt(x) != 5)
+        ++x;
+    ASSERT_LT(x, grid.width());
+    const QPoint cell = grid.mapTo(form.get(), QPoint(x + 3, grid.RowHeight() * 3 / 2));
+    QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, cell);
+    QPointer<TFormGraph> popup = FormGraph;
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
+
+    // The box is answered by a click on its OK button once the pop-up is
+    // gone (or after a generous while).
+    QString text;
+    QWidget *owner = nullptr;
+    bool popupGone = false, answered = false;
+    int turns = 0;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        text = box->text();
+        owner = box->parentWidget();
+        popupGone = popup.isNull();
+        if (popupGone || ++turns > 2000) {
+            answer.stop();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            answered = true;
+        }
+    });
+    answer.start();
+    SetDialogSeam(nullptr);
+    server.stop(SIGKILL);
+    const bool done = waitFor([&] { return answered; }, 30000);
+    SetDialogSeam(&dialogs);
+    ASSERT_TRUE(done) << "the error box came and went";
+    EXPECT_EQ(text, "Data receive error.");
+    EXPECT_EQ(owner, form.get());
+    EXPECT_TRUE(popupGone) << "the pop-up closed and was freed under the box";
+    EXPECT_EQ(FormGraph, nullptr);
+    ASSERT_TRUE(waitFor([&] { return form->StatusBar->Panel(3).Text == "Disconnected."; }));
+
+    form->close();
     form.reset();
     FindCourseExit();
     ProfilesExit();
