@@ -7,6 +7,7 @@
 #include "ExtIniFiles.h"
 #include "FindCourse.h"
 #include "GraphView.h"
+#include "RealBoxAnswer.h"
 #include "GroupView.h"
 #include "Main.h"
 #include "Profiles.h"
@@ -16,12 +17,9 @@
 #include "StringLists.h"
 #include "Timers.h"
 
-#include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <csignal>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -98,36 +96,14 @@ TEST(MainWindowServer, AServerLostUnderAGraphPopupShowsItsErrorBoxOverTheMainWin
     ASSERT_TRUE(popup);
     ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
 
-    // The box is answered by a click on its OK button once the pop-up is
-    // gone (or after a generous while).
-    QString text;
-    QWidget *owner = nullptr;
-    bool popupGone = false, answered = false;
-    int turns = 0;
-    QTimer answer;
-    answer.setInterval(10);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        text = box->text();
-        owner = box->parentWidget();
-        popupGone = popup.isNull();
-        if (popupGone || ++turns > 2000) {
-            answer.stop();
-            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-            answered = true;
-        }
-    });
-    answer.start();
-    SetDialogSeam(nullptr);
-    server.stop(SIGKILL);
-    const bool done = waitFor([&] { return answered; }, 30000);
-    SetDialogSeam(&dialogs);
-    ASSERT_TRUE(done) << "the error box came and went";
-    EXPECT_EQ(text, "Data receive error.");
-    EXPECT_EQ(owner, form.get());
-    EXPECT_TRUE(popupGone) << "the pop-up closed and was freed under the box";
+    {
+        RealBoxAnswer answer([&] { return popup.isNull(); });
+        server.stop(SIGKILL);
+        ASSERT_TRUE(waitFor([&] { return answer.Answered; }, 30000)) << "the error box came and went";
+        EXPECT_EQ(answer.Text, "Data receive error.");
+        EXPECT_EQ(answer.Owner, form.get());
+        EXPECT_TRUE(answer.ReadyWhileShown) << "the pop-up closed and was freed under the box";
+    }
     EXPECT_EQ(FormGraph, nullptr);
     ASSERT_TRUE(waitFor([&] { return form->StatusBar->Panel(3).Text == "Disconnected."; }));
 

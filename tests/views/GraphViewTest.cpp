@@ -3,6 +3,7 @@
 #include "Canvas.h"
 #include "Counters64.h"
 #include "Dialogs.h"
+#include "RealBoxAnswer.h"
 #include "GraphView.h"
 #include "GroupView.h"
 #include "ViewsPlm.h"
@@ -11,10 +12,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
-#include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
-#include <QTimer>
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
@@ -437,33 +435,11 @@ TEST_F(GraphPopup, AnErrorBoxOverThePopupOutlivesIt)
     QPointer<TFormGraph> popup = FormGraph;
     ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
 
-    // Once the pop-up is gone, the box is answered with a click on its OK
-    // button; a box that never sees the pop-up go is answered all the same.
-    QPointer<QMessageBox> seen;
-    bool popupGoneWhileShown = false;
-    int turns = 0;
-    QTimer answer;
-    answer.setInterval(10);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        seen = box;
-        popupGoneWhileShown = popup.isNull();
-        if (popupGoneWhileShown || ++turns > 2000) {
-            answer.stop();
-            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-        }
-    });
-    answer.start();
-    TDialogSeam *seam = DialogSeam();
-    SetDialogSeam(nullptr);
-    const int result = ShowMessage(TMsgKind::Error, QStringLiteral("Data receive error."));
-    SetDialogSeam(seam);
-
-    EXPECT_EQ(result, mrOk);
-    EXPECT_TRUE(popupGoneWhileShown) << "the pop-up closed and was freed while the box was up";
+    RealBoxAnswer answer([&] { return popup.isNull(); });
+    EXPECT_EQ(ShowMessage(TMsgKind::Error, QStringLiteral("Data receive error.")), mrOk);
+    EXPECT_TRUE(answer.Answered);
+    EXPECT_TRUE(answer.ReadyWhileShown) << "the pop-up closed and was freed while the box was up";
+    EXPECT_EQ(answer.Owner, nullptr) << "no main window here: a box of its own";
     EXPECT_EQ(FormGraph, nullptr);
-    flushDeletes();
-    EXPECT_TRUE(seen.isNull()) << "the box is freed once answered";
+    EXPECT_TRUE(answer.Box.isNull()) << "the box is freed once answered";
 }
