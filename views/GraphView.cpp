@@ -197,7 +197,19 @@ void TFormGraph::closeEvent(QCloseEvent *e)
     m_closed = true;
     e->accept();
     if (action == caFree)
-        deleteLater();
+        freeOnceNoBoxRuns();
+}
+
+void TFormGraph::freeOnceNoBoxRuns()
+{
+    // A box or dialog that runs now may have been opened from inside one of
+    // this window's own handlers (an error escaping it): the window must not
+    // go under that handler. It goes once the box is gone.
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        connect(modal, &QObject::destroyed, this, &TFormGraph::freeOnceNoBoxRuns, Qt::QueuedConnection);
+        return;
+    }
+    deleteLater();
 }
 
 void TFormGraph::FormGraphOnClose(TObject *, int &Action)

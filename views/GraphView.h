@@ -27,9 +27,10 @@ void DrawTrafficGraph(TCanvas &Canvas, const TRect &ClientRect, const TRect &Upd
 // window without owner, without system menu and without minimise and
 // maximise buttons (the window manager may offer its close); at least
 // 200 x 100 pixels. It closes on any key, when it
-// loses the input focus and through the window system, and then frees
-// itself: FormGraph becomes nil and its size goes to GraphSize, which the
-// next pop-up takes. At most one exists, in FormGraph.
+// loses the input focus and through the window system: FormGraph becomes
+// nil and its size goes to GraphSize, which the next pop-up takes, and the
+// window frees itself (after a box or dialog that runs at that moment is
+// gone). At most one exists, in FormGraph.
 class TFormGraph : public TControl {
     Q_OBJECT
 public:
@@ -65,6 +66,8 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    void freeOnceNoBoxRuns();
+
     TCanvas *m_canvas = nullptr;
     bool m_closed = false;
 };

@@ -65,8 +65,8 @@ TEST(MainWindowServer, ConnectsShowsTheGroupsRefreshesAndSavesAtTheEnd)
 }
 
 // The server goes while the user looks at a course's graph: the error box
-// comes up, the pop-up loses the focus to it and frees itself inside the
-// box's event loop. The box is a real one, owned by the main window.
+// comes up, the pop-up loses the focus to it and closes under it. The box is
+// a real one, owned by the main window.
 TEST(MainWindowServer, AServerLostUnderAGraphPopupShowsItsErrorBoxOverTheMainWindow)
 {
     ServerProcess server({"--groups", "2", "--courses", "3"});
@@ -97,14 +97,14 @@ TEST(MainWindowServer, AServerLostUnderAGraphPopupShowsItsErrorBoxOverTheMainWin
     ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
 
     {
-        RealBoxAnswer answer([&] { return popup.isNull(); });
+        RealBoxAnswer answer([&] { return FormGraph == nullptr && popup && popup->isHidden(); });
         server.stop(SIGKILL);
         ASSERT_TRUE(waitFor([&] { return answer.Answered; }, 30000)) << "the error box came and went";
         EXPECT_EQ(answer.Text, "Data receive error.");
         EXPECT_EQ(answer.Owner, form.get());
-        EXPECT_TRUE(answer.ReadyWhileShown) << "the pop-up closed and was freed under the box";
+        EXPECT_TRUE(answer.ReadyWhileShown) << "the pop-up closed under the box";
     }
-    EXPECT_EQ(FormGraph, nullptr);
+    EXPECT_TRUE(waitFor([&] { return popup.isNull(); })) << "and freed itself after it";
     ASSERT_TRUE(waitFor([&] { return form->StatusBar->Panel(3).Text == "Disconnected."; }));
 
     form->close();

@@ -3,6 +3,7 @@
 #include "Canvas.h"
 #include "Counters64.h"
 #include "Dialogs.h"
+#include "Errors.h"
 #include "RealBoxAnswer.h"
 #include "GraphView.h"
 #include "GroupView.h"
@@ -20,6 +21,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -425,21 +427,47 @@ TEST_F(GraphPopup, PaintsTheGraphOfItsCourse)
     EXPECT_FALSE(plm.calls.empty()) << "repainted";
 }
 
-// The link is lost while the user looks at a graph: the error box comes up
-// over the pop-up, which loses the focus to it, closes and frees itself
-// inside the box's own event loop. The box is a real one, not the seam's:
+// An error box comes up while a graph has the focus: the pop-up loses the
+// focus to it, closes under the box and frees itself once the box is gone.
+// The box comes from elsewhere (the link lost while the user looks at the
+// graph) or from an error escaping the pop-up's own paint handler, which
+// must not lose its window under it. The box is a real one, not the seam's:
 // only a real box takes the focus.
-TEST_F(GraphPopup, AnErrorBoxOverThePopupOutlivesIt)
+TEST_F(GraphPopup, AnErrorBoxOverThePopupOutlivesItAndThePopupFreesItselfAfter)
 {
-    ShowGraph(300, 300, 0, 1);
-    QPointer<TFormGraph> popup = FormGraph;
-    ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
-
-    RealBoxAnswer answer([&] { return popup.isNull(); });
-    EXPECT_EQ(ShowMessage(TMsgKind::Error, QStringLiteral("Data receive error.")), mrOk);
-    EXPECT_TRUE(answer.Answered);
-    EXPECT_TRUE(answer.ReadyWhileShown) << "the pop-up closed and was freed while the box was up";
-    EXPECT_EQ(answer.Owner, nullptr) << "no main window here: a box of its own";
-    EXPECT_EQ(FormGraph, nullptr);
-    EXPECT_TRUE(answer.Box.isNull()) << "the box is freed once answered";
+    struct Case {
+        const char *what;
+        bool fromItsPaint;
+        QString text;
+    };
+    const Case cases[] = {
+        {"a box from elsewhere", false, QStringLiteral("Data receive error.")},
+        {"an error escaping its paint", true, QStringLiteral("Broken paint")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowGraph(300, 300, 0, 1);
+        QPointer<TFormGraph> popup = FormGraph;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
+        {
+            RealBoxAnswer answer([&] { return FormGraph == nullptr && popup && popup->isHidden(); });
+            if (c.fromItsPaint) {
+                bool thrown = false;
+                popup->OnPaint = [&](TObject *, const TRect &) {
+                    if (!std::exchange(thrown, true))
+                        throw Exception(c.text);
+                };
+                popup->Invalidate();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return answer.Answered; }, 30000));
+            } else {
+                EXPECT_EQ(ShowMessage(TMsgKind::Error, c.text), mrOk);
+            }
+            EXPECT_TRUE(answer.Answered);
+            EXPECT_EQ(answer.Text, c.text);
+            EXPECT_TRUE(answer.ReadyWhileShown) << "the pop-up closed under the box";
+            EXPECT_EQ(answer.Owner, nullptr) << "no main window here: a box of its own";
+            EXPECT_TRUE(answer.Box.isNull()) << "the box is freed once answered";
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); })) << "freed after the box";
+    }
 }
