@@ -618,6 +618,15 @@ void TFormMain::ClientStatistics(TObject *)
 void TFormMain::ClientDisconnected(TObject *)
 {
     SetRefreshEnabled(false);
+    // The courses went with the link: no table keeps rows it cannot name,
+    // the page shows no figures and no graph stays open.
+    m_linkLost = true;
+    for (QMdiSubWindow *w : ClientArea->subWindowList())
+        if (auto *g = qobject_cast<TFormGroup *>(w))
+            g->LinkLost();
+    GroupsSideBar->RepaintPage();
+    if (FormGraph)
+        FormGraph->close();
     if (!TimerReconnect->Running()) {
         StatusBar->SetPanelText(StatusPanelMessage, LoadStr(msgDisconnected));
         SetStatusIcon(3);
@@ -749,6 +758,7 @@ void TFormMain::ClientGroups(TObject *)
     FormRule->ClearRules();
     GroupsSideBar->BeginUpdate();
     CloseGroupWindows();
+    m_linkLost = false;
     const int n = Client->GroupCount();
     std::vector<int> order(size_t(std::max(n, 0)));
     TStringList &tabs = GroupsSideBar->Tabs();
@@ -786,7 +796,7 @@ void TFormMain::GroupsSideBarOnFontChange(TObject *)
 
 void TFormMain::GroupsSideBarOnMouseDown(TObject *, int Button, Qt::KeyboardModifiers, int X, int Y)
 {
-    if (Button != 0 || !LoadGraphRect.contains(X, Y))
+    if (m_linkLost || Button != 0 || !LoadGraphRect.contains(X, Y))
         return;
     showGroupGraph(GroupsSideBar->ClientToScreenPoint(X, Y));
 }
@@ -817,6 +827,10 @@ void TFormMain::GroupsSideBarOnDrawTab(TObject *, const TRect &PageRect, const T
     const int sel = GroupsSideBar->Select();
     if (!Client || sel < 0 || sel >= tabs.Count())
         return;
+    if (m_linkLost) {
+        Canvas.FillRect(IntersectRect(PageRect, UpdateRect), GroupsSideBar->Color());
+        return;
+    }
     const int g = int(tabs.Objects(sel));
     const int L = PageRect.Left, B = PageRect.Bottom, R = PageRect.Right, T = PageRect.Top;
     m_tabCanvas = &Canvas;

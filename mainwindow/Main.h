@@ -192,6 +192,9 @@ private:
     void drawGroupGraph(TCanvas &canvas, const TRect &update, int group);
     void showGroupGraph(const TPoint &screen);
     void scheduleIdle();
+    // From a lost link to the next group list: the tables have no rows, and
+    // the side bar's page shows no figures and opens no graph.
+    bool m_linkLost = false;
     TCanvas *m_tabCanvas = nullptr;   // set while a page is drawn
     TRect m_tabPage;
     int m_tabY = 0;

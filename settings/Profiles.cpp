@@ -164,6 +164,13 @@ void TProfile::SaveWindowState(QWidget *Control, const QString &Section, const Q
         Ini->WriteRect(Section, Prefix + QStringLiteral("_pos"), WindowBounds(Control));
     if (IsForm(Control))
         Ini->WriteInteger(Section, Prefix + QStringLiteral("_state"), FormWindowState(Control));
+    SaveWindowFont(Control, Section, Prefix);
+}
+
+void TProfile::SaveWindowFont(QWidget *Control, const QString &Section, const QString &Prefix)
+{
+    if (!Ini)
+        return;
     Ini->WriteString(Section, Prefix + QStringLiteral("_font_name"), WindowFontName(Control));
     Ini->WriteInteger(Section, Prefix + QStringLiteral("_font_size"), WindowFontSize(Control));
 }

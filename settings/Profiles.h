@@ -71,6 +71,9 @@ public:
     // "_font_name", "_font_size").
     void LoadWindowState(QWidget *Control, const QString &Section, const QString &Prefix);
     void SaveWindowState(QWidget *Control, const QString &Section, const QString &Prefix);
+    // Only the font part of it ("_font_name", "_font_size"), for a window
+    // that keeps its stored position and state.
+    void SaveWindowFont(QWidget *Control, const QString &Section, const QString &Prefix);
     // Docking, side and placement of the rules tool bar.
     void LoadRuleViewState(DockingToolbarInterface &Toolbar);
     void SaveRuleViewState(DockingToolbarInterface &Toolbar);

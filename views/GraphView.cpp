@@ -3,6 +3,7 @@
 #include "Canvas.h"
 #include "ClientThread.h"
 #include "Counters64.h"
+#include "Dialogs.h"
 #include "GroupView.h"
 #include "Windows.h"
 
@@ -125,10 +126,14 @@ void DrawTrafficGraph(TCanvas &Canvas, const TRect &ClientRect, const TRect &Upd
 
 TFormGraph::TFormGraph(QWidget *Owner) : TControl(Owner)
 {
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // No system menu, no minimise or maximise button; the close button lets
+    // the window manager offer its close (without it, a manager that keeps
+    // to the hints would not close the window at all).
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(GraphSize.X, GraphSize.Y);
     setMinimumSize(200, 100);
+    SetShortLivedWindow(this);   // a box shown over it must not be its child
 }
 
 void TFormGraph::WindowCreated()
@@ -192,7 +197,19 @@ void TFormGraph::closeEvent(QCloseEvent *e)
     m_closed = true;
     e->accept();
     if (action == caFree)
-        deleteLater();
+        freeOnceNoBoxRuns();
+}
+
+void TFormGraph::freeOnceNoBoxRuns()
+{
+    // A box or dialog that runs now may have been opened from inside one of
+    // this window's own handlers (an error escaping it): the window must not
+    // go under that handler. It goes once the box is gone.
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        connect(modal, &QObject::destroyed, this, &TFormGraph::freeOnceNoBoxRuns, Qt::QueuedConnection);
+        return;
+    }
+    deleteLater();
 }
 
 void TFormGraph::FormGraphOnClose(TObject *, int &Action)
@@ -224,6 +241,11 @@ void TFormGraph::ShowAt(int X, int Y, int32_t Group, int32_t Course)
 
 void ShowGraph(int X, int Y, int32_t Group, int32_t Course)
 {
+    // The click that asks for a graph lies outside the open pop-up, which
+    // loses the focus to it, whether or not that focus change has come
+    // through yet: it closes now, and the graph opens in a new one.
+    if (FormGraph)
+        FormGraph->close();
     if (!FormGraph)
         FormGraph = new TFormGraph();   // frees itself when it closes
     FormGraph->ShowAt(X, Y, Group, Course);

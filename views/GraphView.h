@@ -25,10 +25,12 @@ void DrawTrafficGraph(TCanvas &Canvas, const TRect &ClientRect, const TRect &Upd
 
 // TFormGraph: the pop-up of one graph near the mouse pointer. A top-level
 // window without owner, without system menu and without minimise and
-// maximise buttons; at least 200 x 100 pixels. It closes on any key, when it
-// loses the input focus and through the window system, and then frees
-// itself: FormGraph becomes nil and its size goes to GraphSize, which the
-// next pop-up takes. At most one exists, in FormGraph.
+// maximise buttons (the window manager may offer its close); at least
+// 200 x 100 pixels. It closes on any key, when it
+// loses the input focus and through the window system: FormGraph becomes
+// nil and its size goes to GraphSize, which the next pop-up takes, and the
+// window frees itself (after a box or dialog that runs at that moment is
+// gone). At most one exists, in FormGraph.
 class TFormGraph : public TControl {
     Q_OBJECT
 public:
@@ -64,6 +66,8 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    void freeOnceNoBoxRuns();
+
     TCanvas *m_canvas = nullptr;
     bool m_closed = false;
 };
@@ -74,8 +78,9 @@ extern TFormGraph *FormGraph;
 // profile.
 extern TPoint GraphSize;
 
-// Creates FormGraph when there is none and shows it at the screen point X, Y
-// with the graph of Group and Course.
+// Shows the graph of Group and Course in a new FormGraph at the screen point
+// X, Y; a pop-up still open closes first (the click that asked for the graph
+// was outside it).
 void ShowGraph(int X, int Y, int32_t Group, int32_t Course);
 // Repaints the pop-up, when one is open.
 void RepaintGraph();

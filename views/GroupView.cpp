@@ -232,11 +232,18 @@ void TFormGroup::closeEvent(QCloseEvent *e)
 
 void TFormGroup::FormGroupOnClose(TObject *, int &Action)
 {
-    placeGridIn(this);
+    // Embedded, the form stays hidden while its table comes back to it, and
+    // stores no position or state: it keeps those it had when windowed.
+    const bool embedded = m_embeddedIn;
+    placeGridIn(this, !embedded);
     Action = caFree;
     const QString section = GroupSection();
-    if (CurrentProfile)
-        CurrentProfile->SaveWindowState(this, section, QStringLiteral("win"));
+    if (CurrentProfile) {
+        if (embedded)
+            CurrentProfile->SaveWindowFont(this, section, QStringLiteral("win"));
+        else
+            CurrentProfile->SaveWindowState(this, section, QStringLiteral("win"));
+    }
     TExtIniFile *ini = settingsFile();
     if (!ini)
         return;
@@ -253,7 +260,7 @@ void TFormGroup::FormGroupOnClose(TObject *, int &Action)
 
 // ---- Modes ------------------------------------------------------------------------
 
-void TFormGroup::placeGridIn(QWidget *parent)
+void TFormGroup::placeGridIn(QWidget *parent, bool showGrid)
 {
     TDataGrid *grid = DataGridGroup;
     if (parent == this) {
@@ -265,7 +272,9 @@ void TFormGroup::placeGridIn(QWidget *parent)
             SetAlign(grid, alNone);
             setWidget(grid);
         }
-        grid->show();
+        // The sub-window shows itself when its widget is shown.
+        if (showGrid)
+            grid->show();
         return;
     }
     if (parent == m_embeddedIn)
@@ -373,6 +382,12 @@ bool TFormGroup::FindInGroup(const TSearchParams &Params, bool Again)
     return DataGridGroup->Find(Params, Again);
 }
 
+void TFormGroup::LinkLost()
+{
+    m_linkLost = true;
+    DataGridGroup->SetCount(0);
+}
+
 void TFormGroup::FormGroupOnActivate(TObject *)
 {
     const int32_t r = DataGridGroup->SelectedRow();
@@ -399,7 +414,8 @@ void TFormGroup::DataGridGroupOnSetupShow(TObject *) {}
 void TFormGroup::DataGridGroupOnMouseDown(TObject *, int Button, Qt::KeyboardModifiers, int X, int Y)
 {
     const TDataGrid &grid = *DataGridGroup;
-    if (Button != mbSecondary || grid.ColumnAt(X) != loadColumn || Y >= grid.height() - grid.RowHeight())
+    if (m_linkLost || Button != mbSecondary || grid.ColumnAt(X) != loadColumn ||
+        Y >= grid.height() - grid.RowHeight())
         return;
     const TPoint p = grid.ClientToScreenPoint(X, Y);
     ShowGraph(p.X, p.Y, Tag, grid.SelectedRow());

@@ -53,6 +53,10 @@ public:
     // area, then the window itself.
     void BringToFront();
     bool FindInGroup(const TSearchParams &Params, bool Again);
+    // The link lost its connection and, with it, the courses: the table
+    // shows no rows and opens no graph from then on (the next group list
+    // makes the window anew). Rows without names are never shown.
+    void LinkLost();
 
     // Handlers, bound in the constructor.
     void FormGroupOnCreate(TObject *Sender);
@@ -122,7 +126,9 @@ private:
     void DrawMiniGraph(TCanvas &Canvas, const TRect &Cell, int32_t Row, bool Selected);
     void setupOnce();
     void setClientSize();
-    void placeGridIn(QWidget *parent);
+    // Puts the table into the form (showing it unless told not to) or,
+    // embedded, into the parent.
+    void placeGridIn(QWidget *parent, bool showGrid = true);
     int32_t menuColumn() const;
     bool filterEvent(QObject *watched, QEvent *e);
 
@@ -131,6 +137,7 @@ private:
     bool m_visibleBeforeState = false;
     bool m_maximized = false;
     bool m_gridShowHint = false;
+    bool m_linkLost = false;
     QPointer<QWidget> m_embeddedIn;    // the parent that holds the table while embedded
     QPointer<TDataGrid> m_grid;        // DataGridGroup, while it exists
     QObject *m_filter = nullptr;       // watches the table and its embedding parent; a Qt child

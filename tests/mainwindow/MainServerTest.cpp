@@ -6,6 +6,8 @@
 #include "DialogRecorder.h"
 #include "ExtIniFiles.h"
 #include "FindCourse.h"
+#include "GraphView.h"
+#include "RealBoxAnswer.h"
 #include "GroupView.h"
 #include "Main.h"
 #include "Profiles.h"
@@ -15,7 +17,10 @@
 #include "StringLists.h"
 #include "Timers.h"
 
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -57,6 +62,55 @@ TEST(MainWindowServer, ConnectsShowsTheGroupsRefreshesAndSavesAtTheEnd)
     TStringList order;
     ini.ReadSectionValues("taborder", order);
     EXPECT_EQ(order.Count(), 3);
+    form.reset();
+    FindCourseExit();
+    ProfilesExit();
+}
+
+// The server goes while the user looks at a course's graph: the error box
+// comes up, the pop-up loses the focus to it and closes under it. The box is
+// a real one, owned by the main window.
+TEST(MainWindowServer, AServerLostUnderAGraphPopupShowsItsErrorBoxOverTheMainWindow)
+{
+    ServerProcess server({"--groups", "2", "--courses", "3"});
+    ASSERT_TRUE(server.running());
+    QTemporaryDir dir;
+    ProfilesInit();
+    FindCourseInit();
+    HomeDir = dir.path() + u'/';
+    writeServerProfile(1, "Local", server);   // no reconnect: a link error shows its box
+    DialogRecorder dialogs;
+    auto form = std::make_unique<TFormMain>();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(waitFor([] { return CurrentProfile->Number == 1; }));
+    ASSERT_TRUE(waitFor([&] { return form->FindGroupWindow(0) && form->FindGroupWindow(0)->DataGridGroup->Count() > 0; }));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+    // a context click on the first Load cell of the first group
+    TDataGrid &grid = *form->FindGroupWindow(0)->DataGridGroup;
+    int x = 0;
+    while (x < grid.width() && grid.ColumnAt(x) != 5)
+        ++x;
+    ASSERT_LT(x, grid.width());
+    const QPoint cell = grid.mapTo(form.get(), QPoint(x + 3, grid.RowHeight() * 3 / 2));
+    QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, cell);
+    QPointer<TFormGraph> popup = FormGraph;
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
+
+    {
+        RealBoxAnswer answer([&] { return FormGraph == nullptr && popup && popup->isHidden(); });
+        server.stop(SIGKILL);
+        ASSERT_TRUE(waitFor([&] { return answer.Answered; }, 30000)) << "the error box came and went";
+        EXPECT_EQ(answer.Text, "Data receive error.");
+        EXPECT_EQ(answer.Owner, form.get());
+        EXPECT_TRUE(answer.ReadyWhileShown) << "the pop-up closed under the box";
+    }
+    EXPECT_TRUE(waitFor([&] { return popup.isNull(); })) << "and freed itself after it";
+    ASSERT_TRUE(waitFor([&] { return form->StatusBar->Panel(3).Text == "Disconnected."; }));
+
+    form->close();
     form.reset();
     FindCourseExit();
     ProfilesExit();

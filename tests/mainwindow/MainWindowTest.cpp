@@ -23,6 +23,7 @@
 #include "StringLists.h"
 #include "Timers.h"
 #include "Toolbars.h"
+#include "Windows.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -38,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -677,6 +679,169 @@ TEST_F(MainWindow, EveryGroupHasAWindowJoinedToItsTabByTheGroupNumber)
     EXPECT_EQ(form->ClientArea->subWindowList().size(), 3);
     CurrentProfile->OpenProfile(-1);
     EXPECT_EQ(form->ClientArea->subWindowList().size(), 0);
+}
+
+// Maximizing a group window embeds every table in the main window; the
+// profile then closes in embedded mode. The stored placements must stay the
+// windowed ones, or the next windowed session comes back maximized.
+TEST_F(MainWindow, ClosingInEmbeddedModeKeepsEveryWindowsStoredPlacement)
+{
+    const auto stored = [](int g) -> QString {
+        TExtIniFile ini(ProfileFileName(0));
+        const QString section = QStringLiteral("$group%1").arg(g);
+        return ini.ReadString(section, "win_pos", "(none)") + u' ' + ini.ReadString(section, "win_state", "(none)");
+    };
+    // A windowed session stores where the windows stand.
+    openAndConnect();
+    ASSERT_TRUE(form->GroupsWindowed);
+    CurrentProfile->OpenProfile(-1);
+    std::vector<QString> windowed;
+    for (int g = 0; g < 3; ++g) {
+        windowed.push_back(stored(g));
+        EXPECT_TRUE(windowed.back().endsWith(" 0")) << windowed.back().toStdString();
+    }
+
+    openAndConnect();
+    // a double click on the title bar of the window in front
+    TFormGroup *front = qobject_cast<TFormGroup *>(form->ClientArea->subWindowList(QMdiArea::StackingOrder).last());
+    ASSERT_NE(front, nullptr);
+    const QPoint title = front->mapTo(form.get(), QPoint(front->width() / 2, front->contentsMargins().top() / 2));
+    ASSERT_EQ(form->childAt(title), front);
+    QTest::mouseMove(form->windowHandle(), title);
+    QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {}, title);
+    ASSERT_FALSE(form->GroupsWindowed) << "maximized: every table embedded";
+    CurrentProfile->OpenProfile(-1);
+    for (int g = 0; g < 3; ++g)
+        EXPECT_EQ(stored(g), windowed[size_t(g)]) << g;
+
+    // The next session opens embedded; back in windowed mode every window
+    // stands where it stood, none maximized.
+    openAndConnect();
+    ASSERT_FALSE(form->GroupsWindowed);
+    form->CommandMessage(cmGroupRestored, 0);
+    for (int g = 0; g < 3; ++g) {
+        TFormGroup *w = form->FindGroupWindow(g);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isVisible()) << g;
+        EXPECT_EQ(FormWindowState(w), wsNormal) << g;
+        const TRect r = WindowBounds(w);
+        EXPECT_EQ(QStringLiteral("%1,%2,%3,%4 0").arg(r.Left).arg(r.Bottom).arg(r.Right).arg(r.Top),
+                  windowed[size_t(g)])
+            << g;
+    }
+}
+
+// How many colours the rectangle (top-left coordinates) of the picture shows.
+int coloursIn(const QImage &img, const QRect &r)
+{
+    std::set<QRgb> seen;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            seen.insert(img.pixel(x, y));
+    return int(seen.size());
+}
+
+// The link goes while the group windows show their courses, by the user's
+// Disconnect or by a receive error that starts the reconnect countdown; the
+// library keeps its tables or has none left. Every table then shows the
+// last names or no rows, never rows without names; this program shows no
+// rows, and the side bar's page no figures.
+TEST_F(MainWindow, ALostLinkLeavesNoRowsWithoutNames)
+{
+    struct Case {
+        const char *what;
+        bool byDisconnect;
+        bool tablesKept;
+    };
+    const Case cases[] = {
+        {"Disconnect, tables kept", true, true},
+        {"Disconnect, tables gone", true, false},
+        {"receive error, tables kept", false, true},
+        {"receive error, tables gone", false, false},
+    };
+    const auto groups = [this] {
+        std::lock_guard l(script.m);
+        return script.groups;
+    }();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard l(script.m);
+            script.groups = groups;
+        }
+        openAndConnect();
+        form->GroupsSideBar->SetSelect(0);
+        TFormGroup *office = form->FindGroupWindow(0);
+        ASSERT_NE(office, nullptr);
+        QApplication::processEvents();
+        TDataGrid &grid = *office->DataGridGroup;
+        const int rh = grid.RowHeight();
+        const QRect rowsArea(2, rh + 2, grid.width() - 4, grid.height() - rh - 4);
+        ASSERT_GT(coloursIn(grid.grab().toImage(), rowsArea), 1) << "the rows are painted";
+        // inside the page's edges: where its figures and its graph stand
+        const QRect page =
+            ToQtRect(form->GroupsSideBar->PageRect(), form->GroupsSideBar->height()).adjusted(3, 3, -3, -3);
+        ASSERT_GT(coloursIn(form->GroupsSideBar->grab().toImage(), page), 1) << "the page shows its figures";
+        const TRect graphArea = form->LoadGraphRect;
+        // a graph is open when the link goes
+        const QPoint loadCell = grid.mapTo(form.get(), QPoint(grid.Column(0)->Width() * 5 + 10, rh + rh / 2));
+        ASSERT_EQ(grid.ColumnAt(grid.mapFrom(form.get(), loadCell).x()), 5);
+        QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, loadCell);
+        ASSERT_NE(FormGraph, nullptr);
+
+        if (!c.tablesKept) {
+            std::lock_guard l(script.m);
+            script.groups.clear();
+        }
+        if (c.byDisconnect) {
+            const QPoint button = form->BtnDisconnect->mapTo(form.get(), form->BtnDisconnect->rect().center());
+            QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, button);
+        } else {
+            {
+                std::lock_guard l(script.m);
+                script.turns.push_back({0, -4, PLM_REPLY_NONE, {}});
+            }
+            ASSERT_TRUE(script.step());
+            ASSERT_TRUE(form->TimerReconnect->Running()) << "a countdown, no box";
+        }
+        ASSERT_EQ(panelText(3), c.byDisconnect ? "Disconnected." : "Data receive error: Reconnect after 5 sec.");
+        QApplication::processEvents();
+
+        for (int g = 0; g < 3; ++g) {
+            SCOPED_TRACE(g);
+            TFormGroup *w = form->FindGroupWindow(g);
+            ASSERT_NE(w, nullptr) << "the windows stay";
+            TDataGrid &t = *w->DataGridGroup;
+            for (int row = 0; row < t.Count(); ++row) {
+                TDGLine line;
+                line.SetFieldCount(t.ColumnCount());
+                t.OnGetFields(&t, row, &line);
+                EXPECT_FALSE(line.GetField(0).isEmpty()) << "row " << row << " has a name";
+            }
+            EXPECT_EQ(t.Count(), 0) << "no rows";
+        }
+        EXPECT_EQ(coloursIn(grid.grab().toImage(), rowsArea), 1) << "no row painted";
+        EXPECT_EQ(coloursIn(form->GroupsSideBar->grab().toImage(), page), 1) << "a blank page";
+        EXPECT_EQ(FormGraph, nullptr) << "the open graph closed";
+        // neither the emptied table nor the page opens a graph
+        QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, loadCell);
+        const QPoint inGraph = form->GroupsSideBar->mapTo(
+            form.get(), ToQtPoint(TPoint{(graphArea.Left + graphArea.Right) / 2, (graphArea.Bottom + graphArea.Top) / 2},
+                                  form->GroupsSideBar->height()));
+        QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, inGraph);
+        EXPECT_EQ(FormGraph, nullptr);
+
+        // the next group list brings the rows back
+        {
+            std::lock_guard l(script.m);
+            script.groups = groups;
+        }
+        groupList();
+        ASSERT_NE(form->FindGroupWindow(0), nullptr);
+        EXPECT_EQ(form->FindGroupWindow(0)->DataGridGroup->Count(), 2);
+        CurrentProfile->OpenProfile(-1);
+        dialogs.Boxes.clear();
+    }
 }
 
 TEST_F(MainWindow, TheLoadGraphFillsThePageBelowTheFiguresAndOpensTheGroupGraph)

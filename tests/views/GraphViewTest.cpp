@@ -2,6 +2,9 @@
 // and its pop-up window.
 #include "Canvas.h"
 #include "Counters64.h"
+#include "Dialogs.h"
+#include "Errors.h"
+#include "RealBoxAnswer.h"
 #include "GraphView.h"
 #include "GroupView.h"
 #include "ViewsPlm.h"
@@ -14,9 +17,11 @@
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -361,6 +366,22 @@ TEST_F(GraphPopup, AnyKeyClosesAndFreesItAndTheNextTakesItsLastSize)
     }
 }
 
+// The window manager's close (its close button, Alt+F4) reaches the window
+// as the platform's close of its window.
+TEST_F(GraphPopup, TheWindowManagersCloseClosesAndFreesIt)
+{
+    ShowGraph(300, 300, 0, 1);
+    QPointer<TFormGraph> shown = FormGraph;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+    EXPECT_TRUE(shown->windowFlags() & Qt::WindowCloseButtonHint) << "the window manager may offer its close";
+    shown->resize(250, 160);
+    ASSERT_TRUE(shown->windowHandle()->close());
+    EXPECT_EQ(FormGraph, nullptr);
+    flushDeletes();
+    EXPECT_TRUE(shown.isNull()) << "freed";
+    EXPECT_EQ(GraphSize, (TPoint{250, 160}));
+}
+
 TEST_F(GraphPopup, LosingTheFocusClosesItAndAnotherGraphOpensAnew)
 {
     ShowGraph(300, 300, 0, 1);
@@ -404,4 +425,49 @@ TEST_F(GraphPopup, PaintsTheGraphOfItsCourse)
     QCoreApplication::processEvents();
     QTest::qWait(20);
     EXPECT_FALSE(plm.calls.empty()) << "repainted";
+}
+
+// An error box comes up while a graph has the focus: the pop-up loses the
+// focus to it, closes under the box and frees itself once the box is gone.
+// The box comes from elsewhere (the link lost while the user looks at the
+// graph) or from an error escaping the pop-up's own paint handler, which
+// must not lose its window under it. The box is a real one, not the seam's:
+// only a real box takes the focus.
+TEST_F(GraphPopup, AnErrorBoxOverThePopupOutlivesItAndThePopupFreesItselfAfter)
+{
+    struct Case {
+        const char *what;
+        bool fromItsPaint;
+        QString text;
+    };
+    const Case cases[] = {
+        {"a box from elsewhere", false, QStringLiteral("Data receive error.")},
+        {"an error escaping its paint", true, QStringLiteral("Broken paint")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowGraph(300, 300, 0, 1);
+        QPointer<TFormGraph> popup = FormGraph;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
+        {
+            RealBoxAnswer answer([&] { return FormGraph == nullptr && popup && popup->isHidden(); });
+            if (c.fromItsPaint) {
+                bool thrown = false;
+                popup->OnPaint = [&](TObject *, const TRect &) {
+                    if (!std::exchange(thrown, true))
+                        throw Exception(c.text);
+                };
+                popup->Invalidate();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return answer.Answered; }, 30000));
+            } else {
+                EXPECT_EQ(ShowMessage(TMsgKind::Error, c.text), mrOk);
+            }
+            EXPECT_TRUE(answer.Answered);
+            EXPECT_EQ(answer.Text, c.text);
+            EXPECT_TRUE(answer.ReadyWhileShown) << "the pop-up closed under the box";
+            EXPECT_EQ(answer.Owner, nullptr) << "no main window here: a box of its own";
+            EXPECT_TRUE(answer.Box.isNull()) << "the box is freed once answered";
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); })) << "freed after the box";
+    }
 }

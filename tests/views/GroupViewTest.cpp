@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -472,6 +473,55 @@ TEST_F(GroupWindow, AContextClickOnALoadCellOpensThatCoursesGraph)
     ASSERT_NE(FormGraph, nullptr);
     EXPECT_EQ(FormGraph->windowTitle(), QStringLiteral("Empty"));
     EXPECT_EQ(FormGraph->GraphCourse, -1);
+}
+
+// A graph is open and has the focus; the user context-clicks the Load cell
+// of another course. The press and the focus change it causes come in
+// either order; the window system delivers both to the main window.
+TEST_F(GroupWindow, AContextClickOnAnotherLoadCellOpensItsGraphWhateverComesFirst)
+{
+    TFormGroup &f = open(0);
+    TDataGrid &grid = *f.DataGridGroup;
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QWindow *window = main.windowHandle();
+    const int rh = grid.RowHeight();
+    // the Load cell at a position of the table (sorted by bytes sent: delta,
+    // gamma, alpha, beta), in the main window's coordinates
+    const auto loadCell = [&](int position) {
+        return grid.mapTo(&main, QPoint(xOfColumn(grid, 5), rh + position * rh + rh / 2));
+    };
+    struct Case {
+        const char *what;
+        bool pressFirst;
+    };
+    const Case cases[] = {{"the press before the focus change", true}, {"the focus change first", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTest::mouseClick(window, Qt::RightButton, {}, loadCell(0));
+        QPointer<TFormGraph> first = FormGraph;
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+        EXPECT_EQ(first->windowTitle(), QStringLiteral("Office: delta"));
+
+        window->requestActivate();   // the click's focus change, on its way
+        if (c.pressFirst)
+            ASSERT_EQ(QGuiApplication::focusWindow(), first->windowHandle()) << "not delivered yet";
+        else
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        QTest::mouseClick(window, Qt::RightButton, {}, loadCell(1));
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FormGraph && FormGraph->isActiveWindow(); }));
+        EXPECT_NE(FormGraph, first.data());
+        EXPECT_EQ(FormGraph->windowTitle(), QStringLiteral("Office: gamma"));
+        EXPECT_EQ(FormGraph->GraphCourse, 2);
+        flush();
+        EXPECT_TRUE(first.isNull()) << "the first pop-up closed and freed itself";
+        FormGraph->close();
+        flush();
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    }
 }
 
 TEST_F(GroupWindow, SettingsAreSavedAndRestoredPerGroup)
