@@ -52,7 +52,7 @@ int main(int argc, char **argv)
     TExtIniFile(ProfileFileName(0)).WriteInteger("profile", "sidebarsize", 180);   // the figures at their length
     auto form = std::make_unique<TFormMain>();
     FormMain = form.get();
-    form->resize(1000, 640);
+    form->resize(1360, 720);
     form->show();
     waitFor([&] { return CurrentProfile->Number >= 0; }, 3000);
     if (CurrentProfile->Number < 0)
