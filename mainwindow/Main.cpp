@@ -654,6 +654,9 @@ void TFormMain::ClientError(TObject *, int32_t Code)
     }
     const QString text = id ? LoadStr(id) : QString();
     if (Code == -1 || Code == -7 || !CurrentProfile->GetReconnect()) {
+        // The done event of a failed connect has just said "Connection is
+        // active"; while the box is up the status names the failure instead.
+        StatusBar->SetPanelText(StatusPanelMessage, text);
         ShowMessage(TMsgKind::Error, text + QStringLiteral("."));
         return;
     }

@@ -278,10 +278,15 @@ TEST_F(MainWindow, ErrorsThatShowTheBoxInsteadOfACountdown)
         CurrentProfile->OpenProfile(1);
         ASSERT_TRUE(script.step());
         dialogs.Boxes.clear();
+        QString statusUnderTheBox;
+        dialogs.OnBox = [&](const DialogRecorder::Box &) { statusUnderTheBox = panelText(3); };
         failConnect(c.code);
+        dialogs.OnBox = nullptr;
         ASSERT_EQ(dialogs.Boxes.size(), 1u);
         EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Error);
         EXPECT_EQ(dialogs.Boxes[0].Text, c.box);
+        // the status beside the box names the failure, never "Connection is active"
+        EXPECT_EQ(statusUnderTheBox + ".", c.box);
         EXPECT_FALSE(form->TimerReconnect->Running());
         EXPECT_EQ(panelText(3), "Disconnected.");
         EXPECT_EQ(form->StatusIcon, 3);

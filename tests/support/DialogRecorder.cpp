@@ -15,6 +15,8 @@ DialogRecorder::~DialogRecorder()
 int DialogRecorder::MessageBox(TMsgKind kind, const QString &title, const QString &text)
 {
     Boxes.push_back(Box{kind, title, text});
+    if (OnBox)
+        OnBox(Boxes.back());
     if (Answers.empty())
         return mrOk;
     const int a = Answers.front();

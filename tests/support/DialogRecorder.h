@@ -30,6 +30,8 @@ public:
 
     std::vector<Box> Boxes;
     std::deque<int> Answers;
+    // Called while the box is up, before it is answered.
+    std::function<void(const Box &)> OnBox;
     std::vector<TSaveDialogRequest> SaveRequests;
     std::function<TSaveDialogAnswer(const TSaveDialogRequest &)> OnSaveDialog;
     std::vector<TOpenDialogRequest> OpenRequests;
