@@ -39,8 +39,10 @@ TEST(MainWindowServer, ConnectsShowsTheGroupsRefreshesAndSavesAtTheEnd)
     ASSERT_TRUE(waitFor([] { return CurrentProfile->Number == 7; })) << "the default profile at the first idle moment";
     EXPECT_EQ(form->windowTitle(), "Pelmaro Client (Local)");
     ASSERT_TRUE(waitFor([&] { return form->GroupsSideBar->Tabs().Count() == 3; }));
-    EXPECT_EQ(form->StatusBar->Panel(3).Text, "Connection is active");
-    EXPECT_EQ(form->StatusIcon, 0);
+    // The done event follows the group list in a hand-off of its own.
+    EXPECT_TRUE(waitFor([&] {
+        return form->StatusBar->Panel(3).Text == "Connection is active" && form->StatusIcon == 0;
+    })) << form->StatusBar->Panel(3).Text.toStdString() << ", icon " << form->StatusIcon;
     for (int g = 0; g < 3; ++g)
         EXPECT_NE(form->FindGroupWindow(g), nullptr) << g;
     const QString firstPeriod = form->StatusBar->Panel(2).Text;
