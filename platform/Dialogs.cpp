@@ -4,13 +4,17 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
+#include <QVariant>
 
 namespace {
 
 TDialogSeam *g_seam = nullptr;
 std::function<void(int)> g_helpHandler;
+constexpr const char *shortLivedProperty = "plmShortLived";
 
 // "desc|mask|desc|mask|" -> Qt name filters "desc (mask)"
 QStringList qtFilters(const QString &filter)
@@ -47,36 +51,59 @@ QString MessageTitle(TMsgKind kind)
     return QString();
 }
 
+void SetShortLivedWindow(QWidget *window)
+{
+    window->setProperty(shortLivedProperty, true);
+}
+
+bool IsShortLivedWindow(const QWidget *window)
+{
+    return window && window->property(shortLivedProperty).toBool();
+}
+
+QWidget *DialogOwner()
+{
+    QWidget *active = QApplication::activeWindow();
+    if (active && !IsShortLivedWindow(active))
+        return active;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow *>(w) && w->isVisible() && !IsShortLivedWindow(w))
+            return w;
+    return nullptr;
+}
+
 int ShowMessage(TMsgKind kind, const QString &text)
 {
     const QString title = MessageTitle(kind);
     if (g_seam)
         return g_seam->MessageBox(kind, title, text);
-    QWidget *parent = QApplication::activeWindow();
+    QMessageBox::Icon icon = QMessageBox::Critical;
     switch (kind) {
-    case TMsgKind::Error:
-        QMessageBox::critical(parent, title, text, QMessageBox::Ok);
-        return mrOk;
-    case TMsgKind::Information:
-        QMessageBox::information(parent, title, text, QMessageBox::Ok);
-        return mrOk;
-    case TMsgKind::Warning:
-        QMessageBox::warning(parent, title, text, QMessageBox::Ok);
-        return mrOk;
-    case TMsgKind::Question:
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No) == QMessageBox::Yes
-                   ? mrYes
-                   : mrNo;
+    case TMsgKind::Error: icon = QMessageBox::Critical; break;
+    case TMsgKind::Information: icon = QMessageBox::Information; break;
+    case TMsgKind::Warning: icon = QMessageBox::Warning; break;
+    case TMsgKind::Question: icon = QMessageBox::Question; break;
     }
-    return mrOk;
+    const bool question = kind == TMsgKind::Question;
+    // On the heap: its owner frees it should the owner go while it runs.
+    QPointer<QMessageBox> box = new QMessageBox(
+        icon, title, text, question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, DialogOwner());
+    box->setDefaultButton(question ? QMessageBox::No : QMessageBox::Ok);
+    box->exec();
+    if (!box)
+        return question ? mrNo : mrOk;
+    const bool yes = box->standardButton(box->clickedButton()) == QMessageBox::Yes;
+    delete box.data();
+    if (!question)
+        return mrOk;
+    return yes ? mrYes : mrNo;
 }
 
 TSaveDialogAnswer RunSaveDialog(const TSaveDialogRequest &request)
 {
     if (g_seam)
         return g_seam->SaveDialog(request);
-    QFileDialog dialog(QApplication::activeWindow());
+    QFileDialog dialog(DialogOwner());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     const QStringList filters = qtFilters(request.Filter);
@@ -97,7 +124,7 @@ TOpenDialogAnswer RunOpenDialog(const TOpenDialogRequest &request)
 {
     if (g_seam)
         return g_seam->OpenDialog(request);
-    QFileDialog dialog(QApplication::activeWindow());
+    QFileDialog dialog(DialogOwner());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(qtFilters(request.Filter));

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QDialog;
+class QWidget;
 
 enum class TMsgKind { Error, Information, Warning, Question };
 
@@ -17,9 +18,21 @@ enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 // "Error", "Information", "Warning" and "Message".
 QString MessageTitle(TMsgKind kind);
 
+// A window that closes itself as soon as it loses the focus (a pop-up) marks
+// itself short-lived: it never owns a box or dialog, since the box would take
+// the focus from it and be freed with it while still running.
+void SetShortLivedWindow(QWidget *window);
+bool IsShortLivedWindow(const QWidget *window);
+
+// The owner of a box or dialog shown now: the active window; when that is
+// short-lived, the program's main window instead; nullptr when neither is
+// there (the box then stands on its own).
+QWidget *DialogOwner();
+
 // Shows a box of the kind with its title and the text. Error, information
 // and warning boxes have an OK button and give mrOk; a question box has Yes
-// and No and gives mrYes or mrNo.
+// and No and gives mrYes or mrNo. Should the owner go while the box is up,
+// the box goes with it and the answer is mrOk, or mrNo for a question.
 int ShowMessage(TMsgKind kind, const QString &text);
 
 // The standard save-file dialog. Filter is the platform's form:

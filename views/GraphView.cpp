@@ -3,6 +3,7 @@
 #include "Canvas.h"
 #include "ClientThread.h"
 #include "Counters64.h"
+#include "Dialogs.h"
 #include "GroupView.h"
 #include "Windows.h"
 
@@ -129,6 +130,7 @@ TFormGraph::TFormGraph(QWidget *Owner) : TControl(Owner)
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(GraphSize.X, GraphSize.Y);
     setMinimumSize(200, 100);
+    SetShortLivedWindow(this);   // a box shown over it must not be its child
 }
 
 void TFormGraph::WindowCreated()

@@ -2,6 +2,7 @@
 // and its pop-up window.
 #include "Canvas.h"
 #include "Counters64.h"
+#include "Dialogs.h"
 #include "GraphView.h"
 #include "GroupView.h"
 #include "ViewsPlm.h"
@@ -10,7 +11,10 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
+#include <QTimer>
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
@@ -404,4 +408,45 @@ TEST_F(GraphPopup, PaintsTheGraphOfItsCourse)
     QCoreApplication::processEvents();
     QTest::qWait(20);
     EXPECT_FALSE(plm.calls.empty()) << "repainted";
+}
+
+// The link is lost while the user looks at a graph: the error box comes up
+// over the pop-up, which loses the focus to it, closes and frees itself
+// inside the box's own event loop. The box is a real one, not the seam's:
+// only a real box takes the focus.
+TEST_F(GraphPopup, AnErrorBoxOverThePopupOutlivesIt)
+{
+    ShowGraph(300, 300, 0, 1);
+    QPointer<TFormGraph> popup = FormGraph;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
+
+    // Once the pop-up is gone, the box is answered with a click on its OK
+    // button; a box that never sees the pop-up go is answered all the same.
+    QPointer<QMessageBox> seen;
+    bool popupGoneWhileShown = false;
+    int turns = 0;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen = box;
+        popupGoneWhileShown = popup.isNull();
+        if (popupGoneWhileShown || ++turns > 2000) {
+            answer.stop();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        }
+    });
+    answer.start();
+    TDialogSeam *seam = DialogSeam();
+    SetDialogSeam(nullptr);
+    const int result = ShowMessage(TMsgKind::Error, QStringLiteral("Data receive error."));
+    SetDialogSeam(seam);
+
+    EXPECT_EQ(result, mrOk);
+    EXPECT_TRUE(popupGoneWhileShown) << "the pop-up closed and was freed while the box was up";
+    EXPECT_EQ(FormGraph, nullptr);
+    flushDeletes();
+    EXPECT_TRUE(seen.isNull()) << "the box is freed once answered";
 }
