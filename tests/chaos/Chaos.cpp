@@ -183,7 +183,6 @@ private:
     long long lastWindowAt = 0;
 
     unsigned long pingStamp = 0;
-    long long answerWaitSince = 0;
 
     Window modalSeen = 0;
     long long modalDueAt = 0;
@@ -242,8 +241,15 @@ void ChaosRun::prepareWork()
     // random walk through the save dialog must not write where it pleases.
     if (geteuid() == 0) {
         if (const passwd *p = getpwnam("nobody")) {
-            clientUid = p->pw_uid;
-            clientGid = p->pw_gid;
+            std::vector<std::string> needs = {o.Bin + "/pelmaro", o.Bin + "/PLUGINS", o.Bin + "/plm.hlp"};
+            if (!o.Suppressions.empty())
+                needs.push_back(o.Suppressions);
+            if (UserCanReach(p->pw_uid, p->pw_gid, needs)) {
+                clientUid = p->pw_uid;
+                clientGid = p->pw_gid;
+            } else {
+                std::printf("chaos: the user nobody cannot reach %s: the client runs as root\n", o.Bin.c_str());
+            }
         }
     }
 
@@ -375,9 +381,8 @@ void ChaosRun::startClient()
     client = StartChild(s);
     clientStartedAt = NowMs();
     lastWindowAt = clientStartedAt;
-    answerWaitSince = 0;
     modalSeen = 0;
-    note("client started (" + clientLog + ")");
+    note("client started, process " + std::to_string(client) + " (" + clientLog + ")");
 }
 
 void ChaosRun::stopAll()

@@ -13,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -141,6 +142,27 @@ std::optional<std::string> ReadLine(int fd, int timeoutMs)
             return line;
         line += c;
     }
+}
+
+bool UserCanReach(uid_t uid, gid_t gid, const std::vector<std::string> &paths)
+{
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+            _exit(1);
+        for (const std::string &p : paths) {
+            struct stat st;
+            // folders and programs are entered or run, so they need X too
+            const bool enter = stat(p.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || (st.st_mode & S_IXUSR));
+            if (access(p.c_str(), enter ? R_OK | X_OK : R_OK) != 0)
+                _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 long long NowMs()

@@ -41,6 +41,10 @@ std::optional<ChildEnd> StopChild(pid_t pid, int graceMs);
 // Reads one line from fd within timeoutMs; nothing on a timeout or end of file.
 std::optional<std::string> ReadLine(int fd, int timeoutMs);
 
+// True when user uid (group gid) may read every one of paths, and enter or
+// run those that are folders or programs.
+bool UserCanReach(uid_t uid, gid_t gid, const std::vector<std::string> &paths);
+
 // Milliseconds on a steady clock.
 long long NowMs();
 void SleepMs(int ms);
