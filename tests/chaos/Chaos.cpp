@@ -194,6 +194,7 @@ private:
 
     long long nextSettingsCheck = 0;
 
+    int serverStarts = 0;
     int actions = 0, kills = 0, stops = 0, restarts = 0, clientStarts = 0, answers = 0, settingsChecks = 0;
     std::deque<std::string> recent;
     std::ofstream actionLog;
@@ -329,9 +330,16 @@ bool ChaosRun::serverListens()
 bool ChaosRun::startServer()
 {
     ChildSpec s;
-    // Enough courses to fill the group windows with rows.
+    // At first enough courses to fill the group windows with rows; a
+    // server that starts again may serve other groups: the client meets a
+    // group list of another length after a reconnect.
+    int groups = 5, courses = 40;
+    if (serverStarts++ > 0 && rnd.chance(0.4)) {
+        groups = rnd.between(1, 7);
+        courses = rnd.between(1, 60);
+    }
     s.Argv = {o.Bin + "/plm-server", "--port", std::to_string(port), "--seed", std::to_string(o.Seed),
-              "--groups", "5", "--courses", "40"};
+              "--groups", std::to_string(groups), "--courses", std::to_string(courses)};
     s.Log = work + "/server.log";
     s.Env = {"ASAN_OPTIONS=detect_leaks=0"};
     server = StartChild(s);
@@ -346,6 +354,7 @@ bool ChaosRun::startServer()
         // that came and went
         if (serverListens()) {
             serverState = ServerState::Running;
+            note("server up: " + std::to_string(groups) + " groups of " + std::to_string(courses) + " courses");
             return true;
         }
         SleepMs(50);
