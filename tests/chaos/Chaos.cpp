@@ -183,6 +183,8 @@ private:
     long long lastWindowAt = 0;
 
     unsigned long pingStamp = 0;
+    long long longestWait = 0;       // the longest the event loop took to answer
+    std::string longestWaitAfter;    // the last action or event before it
 
     Window modalSeen = 0;
     long long modalDueAt = 0;
@@ -474,8 +476,14 @@ void ChaosRun::waitForAnswer()
     long long lastPing = 0;
     const unsigned long wanted = ++pingStamp;
     while (client && failure.empty() && !g_interrupted) {
-        if (x.Poll() >= wanted)
+        if (x.Poll() >= wanted) {
+            const long long waited = NowMs() - start;
+            if (waited > longestWait) {
+                longestWait = waited;
+                longestWaitAfter = recent.empty() ? std::string() : recent.back();
+            }
             return;
+        }
         const long long now = NowMs();
         if (now - lastPing >= 1000) {
             // again to the window there is now: a window may have gone
@@ -925,6 +933,8 @@ int ChaosRun::Run()
             }
         }
     }
+    std::printf("chaos: the longest answer of the event loop took %lld ms, after: %s\n", longestWait,
+                longestWaitAfter.c_str());
     std::printf("chaos: seed %llu, %d s, %d actions, %d server faults (%d kills, %d stops, %d restarts), "
                 "%d client starts, %d answers to boxes and dialogs, %d settings checks: %s\n",
                 (unsigned long long)o.Seed, o.Seconds, actions, kills + stops + restarts, kills, stops, restarts,
