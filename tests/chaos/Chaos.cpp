@@ -125,9 +125,12 @@ const char *const OpenboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
 </openbox_config>
 )";
 
+// One run: owns every program it starts (they end with it), draws every
+// decision from its seeded generator, and keeps the first fault it meets;
+// Run() gives 0 when none was met.
 class ChaosRun {
 public:
-    ChaosRun(Options options) : o(std::move(options)), rnd(o.Seed) {}
+    explicit ChaosRun(Options options) : o(std::move(options)), rnd(o.Seed) {}
     ~ChaosRun() { stopAll(); }
 
     int Run();
@@ -177,6 +180,7 @@ private:
     long long nextFaultAt = 0;
     long long lastFaultAt = 0;
 
+    const long long runStartedAt = NowMs();
     std::string clientLog;
     std::streamoff logOffset = 0;
     long long clientStartedAt = 0;
@@ -206,7 +210,7 @@ private:
 void ChaosRun::note(const std::string &what)
 {
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%8.3f ", double(NowMs() - clientStartedAt) / 1000.0);
+    std::snprintf(stamp, sizeof stamp, "%8.3f ", double(NowMs() - runStartedAt) / 1000.0);
     const std::string line = std::to_string(actions) + " " + stamp + what;
     recent.push_back(line);
     if (recent.size() > 40)
