@@ -3,6 +3,8 @@
 #include "Dialogs.h"
 #include "Errors.h"
 
+#include <cstdio>
+
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
@@ -15,12 +17,25 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     }
 }
 
+namespace {
+
+// Shown in an error box, and written to standard error, where a log or a
+// test driving the program from outside sees it.
+void showError(const QString &message)
+{
+    std::fprintf(stderr, "pelmaro: uncaught error: %s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    ShowMessage(TMsgKind::Error, message);
+}
+
+} // namespace
+
 void HandleException(const std::exception &e)
 {
     if (const auto *ex = dynamic_cast<const Exception *>(&e))
-        ShowMessage(TMsgKind::Error, ex->Message());
+        showError(ex->Message());
     else
-        ShowMessage(TMsgKind::Error, QString::fromUtf8(e.what()));
+        showError(QString::fromUtf8(e.what()));
 }
 
 void HandleException(std::exception_ptr e)
@@ -30,7 +45,7 @@ void HandleException(std::exception_ptr e)
     } catch (const std::exception &ex) {
         HandleException(ex);
     } catch (...) {
-        ShowMessage(TMsgKind::Error, QStringLiteral("Unknown error."));
+        showError(QStringLiteral("Unknown error."));
     }
 }
 

@@ -56,8 +56,12 @@ TEST(Dialogs, AnErrorEscapingAnEventHandlerIsShownInAnErrorBox)
     button.show();
     // the click reaches the handler through the event loop; the error stops
     // at the application's handler
+    testing::internal::CaptureStderr();
     SafeCall([&] { throw EConvertError("Bad value"); });
     QTest::mouseClick(&button, Qt::LeftButton);
+    // also on standard error, where a log shows it
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "pelmaro: uncaught error: Bad value\npelmaro: uncaught error: Write Error.\n");
     ASSERT_EQ(rec.Boxes.size(), 2u);
     EXPECT_EQ(rec.Boxes[0].Kind, TMsgKind::Error);
     EXPECT_EQ(rec.Boxes[0].Text, "Bad value");
