@@ -12,6 +12,9 @@
 //   chaos --seconds N --seed S --bin DIR [--work DIR] [--hang-seconds N]
 //         [--suppressions FILE] [--keep]
 //
+// The run works in a folder pelmaro-chaos-XXXXXX of its own, made in /tmp or
+// in the --work folder, and removes it after a passing run unless --keep.
+//
 // DIR holds pelmaro, plm-server, PLUGINS/ and plm.hlp (the sanitizer build's
 // bin folder). Exit code 0: passed; 1: failed; 77: DIR has no client.
 
@@ -27,6 +30,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <pwd.h>
@@ -229,15 +233,12 @@ void ChaosRun::fail(const std::string &why)
 
 void ChaosRun::prepareWork()
 {
-    if (o.Work.empty()) {
-        char pattern[] = "/tmp/pelmaro-chaos-XXXXXX";
-        if (!mkdtemp(pattern))
-            throw std::runtime_error("cannot make a work folder");
-        work = pattern;
-    } else {
-        work = o.Work;
-        mkdir(work.c_str(), 0755);
-    }
+    // A folder of its own, made here, inside --work when given: that is the
+    // only folder a passing run removes again.
+    std::string pattern = (o.Work.empty() ? std::string("/tmp") : o.Work) + "/pelmaro-chaos-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a work folder in " + pattern.substr(0, pattern.rfind('/')));
+    work = pattern;
     home = work + "/home";
     mkdir(home.c_str(), 0755);
     const std::string user = work + "/user";
@@ -945,8 +946,10 @@ int ChaosRun::Run()
                 clientStarts, answers, settingsChecks, result.c_str());
     std::fflush(stdout);
     stopAll();
-    if (failure.empty() && !o.Keep && !g_interrupted)
-        system(("rm -rf '" + work + "'").c_str());
+    if (failure.empty() && !o.Keep && !g_interrupted) {
+        std::error_code ignored;
+        std::filesystem::remove_all(work, ignored);
+    }
     return failure.empty() && !g_interrupted ? 0 : 1;
 }
 

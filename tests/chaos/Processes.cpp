@@ -36,10 +36,6 @@ pid_t StartChild(const ChildSpec &spec)
     if (pid > 0)
         return pid;
 
-    // The child: dies with the driver, even when the driver is killed.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent)
-        _exit(127);
     setpgid(0, 0);   // its own group: a terminal's Ctrl+C reaches the driver only
     const int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, 0);
@@ -59,6 +55,11 @@ pid_t StartChild(const ChildSpec &spec)
     if (spec.Gid != gid_t(-1) && (setgroups(0, nullptr) != 0 || setgid(spec.Gid) != 0))
         _exit(127);
     if (spec.Uid != uid_t(-1) && setuid(spec.Uid) != 0)
+        _exit(127);
+    // The child dies with the driver, even when the driver is killed. Set
+    // after the change of user, which clears it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
         _exit(127);
     for (const std::string &e : spec.Env)
         putenv(strdup(e.c_str()));
