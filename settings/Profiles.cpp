@@ -1,6 +1,5 @@
 #include "Profiles.h"
 
-#include "Application.h"
 #include "Dialogs.h"
 #include "DockingToolbars.h"
 #include "Errors.h"
@@ -488,9 +487,10 @@ void TFormProfiles::EditProfile(const QString &FileName)
     editor->ProfileNames = &names;
     try {
         editor->LoadFromFile(FileName);
-    } catch (const std::exception &e) {
+    } catch (const Exception &e) {
+        // A file that cannot be read is said in a box; the list stays.
         editor.reset();
-        HandleException(e);   // the message in an error box
+        ShowMessage(TMsgKind::Error, e.Message());
         return;
     }
     ShowModal(editor.get());
