@@ -713,6 +713,15 @@ TEST_F(IniFileTest, NoOneWaitsOnADeadWriter)
         ::raise(SIGSTOP);
         ::_exit(0);
     }
+    // Whatever fails below, the stopped holder does not stay behind.
+    struct Reaper {
+        pid_t pid;
+        ~Reaper()
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reaper{holder};
     ::close(ready[1]);
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
@@ -729,7 +738,6 @@ TEST_F(IniFileTest, NoOneWaitsOnADeadWriter)
     EXPECT_EQ(ini.ReadString("s", "k", ""), "old");
 
     ::kill(holder, SIGKILL);
-    ::waitpid(holder, &status, 0);
     ASSERT_EQ(write.wait_for(std::chrono::seconds(8)), std::future_status::ready) << "the write waited on";
     write.get();
     EXPECT_EQ(ini.ReadString("s", "k", ""), "new");
