@@ -481,8 +481,9 @@ TEST_F(SideBarTest, HeaderAreaMatchesALiteralDrawingOfItsSteps)
         const int y = page.Top - 5;
         EXPECT_EQ(shown.pixel(Rt, H - 1 - y) & 0xFFFFFF, clGray);
         EXPECT_EQ(shown.pixel(Rt - 1, H - 1 - y) & 0xFFFFFF, clLtGray);
-        if (b == 1 && sbw == 0)
+        if (b == 1 && sbw == 0) {
             EXPECT_EQ(shown.pixel(Rt + 1, H - 1 - y) & 0xFFFFFF, clWhite);
+        }
     }
 }
 
