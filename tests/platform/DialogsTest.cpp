@@ -1,5 +1,5 @@
-// Message boxes through the seam, the modal seam, the real save dialog's
-// listing, and the message table.
+// Message boxes through the seam and real ones answered by the keyboard,
+// the modal seam, the real save dialog's listing, and the message table.
 #include "Application.h"
 #include "DialogRecorder.h"
 #include "Errors.h"
