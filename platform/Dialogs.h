@@ -31,8 +31,9 @@ QWidget *DialogOwner();
 
 // Shows a box of the kind with its title and the text. Error, information
 // and warning boxes have an OK button and give mrOk; a question box has Yes
-// and No and gives mrYes or mrNo. Should the owner go while the box is up,
-// the box goes with it and the answer is mrOk, or mrNo for a question.
+// and No and gives mrYes or mrNo. The default button, the one Enter
+// presses, is OK, and No for a question. Should the owner go while the box
+// is up, the box goes with it and the answer is mrOk, or mrNo for a question.
 int ShowMessage(TMsgKind kind, const QString &text);
 
 // The standard save-file dialog. Filter is the platform's form:

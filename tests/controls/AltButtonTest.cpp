@@ -450,6 +450,45 @@ TEST_F(AltBtnTest, DisabledLookGreysTheIconAndEtchesTheCaption)
     EXPECT_EQ(px(on, btn->GlyphX + 1, btn->GlyphY), 0x0000FFu);
 }
 
+// While the button is held down, its caption and icon stand one pixel
+// right and one pixel down of where they stand up, pixel for pixel.
+TEST_F(AltBtnTest, PressedCaptionAndIconMoveOnePixelRightAndDown)
+{
+    struct Case {
+        const char *caption;
+        bool glyph;
+    };
+    const Case cases[] = {{"Save", false}, {"~Save", false}, {"Connect", true}};
+    const TIcon icon = solidIcon(qRgb(0, 0, 0xFF));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.caption);
+        btn->SetGlyph(c.glyph ? &icon : nullptr);
+        btn->SetCaption(c.caption);
+        QCoreApplication::processEvents();
+        const QImage up = btn->grab().toImage();
+        const QPoint at(5, 5);
+        QTest::mousePress(btn, Qt::LeftButton, {}, at);
+        ASSERT_TRUE(btn->GetDown());
+        const QImage down = btn->grab().toImage();
+        QTest::mouseRelease(btn, Qt::LeftButton, {}, at);
+        // the caption's cell, and the icon when there is one
+        std::vector<TRect> items{{btn->CaptionX, btn->CaptionY, btn->CaptionX + btn->CaptionWidth - 1,
+                                  btn->CaptionY + btn->CaptionHeight - 1}};
+        if (c.glyph)
+            items.push_back({btn->GlyphX, btn->GlyphY, btn->GlyphX + 19, btn->GlyphY + 19});
+        int moved = 0, differ = 0, inked = 0;
+        for (const TRect &r : items)
+            for (int y = r.Bottom; y <= r.Top; ++y)
+                for (int x = r.Left; x <= r.Right; ++x) {
+                    ++moved;
+                    inked += px(up, x, y) != 0xC0C0C0;
+                    differ += px(up, x, y) != px(down, x + 1, y - 1);
+                }
+        EXPECT_GT(inked, 20);
+        EXPECT_EQ(differ, 0) << "of " << moved << " pixels";
+    }
+}
+
 TEST_F(AltBtnTest, ClickRaisesOnClickAndSendsItsCommand)
 {
     btn->Command = 0x900A;

@@ -164,3 +164,59 @@ TEST_F(AnimateBoxTest, StoredBlocksKeepTheStripAndTheFrameSizeByteForByte)
 }
 
 } // namespace
+
+namespace {
+
+// A frame size block: the width, then the height, 32-bit little-endian.
+QByteArray frameSizeBlock(int width, int height)
+{
+    QByteArray b;
+    for (int v : {width, height})
+        for (int i = 0; i < 4; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+} // namespace
+
+// Frames that are not square: the stored size reads back as it was written,
+// and the box cuts its frames from the strip by that width and height.
+TEST(AnimateBoxFrames, AStoredFrameSizeIsTheWidthThenTheHeight)
+{
+    struct Case {
+        int width, height;
+    };
+    const Case cases[] = {{30, 30}, {24, 16}, {12, 40}, {300, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const QByteArray block = frameSizeBlock(c.width, c.height);
+        TAnimateBox stored;
+        ASSERT_TRUE(stored.ReadBlock("FrameSize", block));
+        EXPECT_EQ(stored.FrameSize(), (TFrameSize{c.width, c.height}));
+        TBlockWriter w;
+        ASSERT_TRUE(stored.WriteBlocks(w));
+        EXPECT_EQ(w.Block("FrameSize"), block);
+
+        // a strip of four frames side by side, frame i in blue 0x40 * i,
+        // the box showing frame 2 one pixel per pixel inside its bevel
+        QImage strip(4 * c.width, c.height, QImage::Format_RGB32);
+        for (int i = 0; i < 4; ++i)
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    strip.setPixel(i * c.width + x, y, qRgb(0, 0, 0x40 * i));
+        TBitmap bitmap;
+        bitmap.SetImage(strip);
+        stored.SetBitmap(&bitmap);
+        stored.SetFrameCount(4);
+        stored.SetBounds(0, 0, c.width + 2, c.height + 2);
+        stored.SetRunning(true);
+        stored.Tick();
+        ASSERT_EQ(stored.FrameIndex(), 2);
+        const QImage shown = stored.grab().toImage();
+        int other = 0;
+        for (int y = 1; y <= c.height; ++y)
+            for (int x = 1; x <= c.width; ++x)
+                other += px(shown, x, y) != 0x000080u;
+        EXPECT_EQ(other, 0) << "pixels not of frame 2";
+    }
+}

@@ -1,6 +1,7 @@
 // TSideBar: selection by mouse and keys, the update bracket, dragging a
 // header with the secondary button, the scroll bar at exact fit, the title
 // row's focus look, the header geometry pixel by pixel and the stored block.
+#include "ScreenPixels.h"
 #include "ScrollBars.h"
 #include "SideBars.h"
 #include "StoredBlocks.h"
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -194,6 +196,50 @@ TEST_F(SideBarTest, ShrinkingInsideTheBracketLeavesTheLastTabOpen)
     EXPECT_EQ(bar.Select(), 1);
 }
 
+// However the open last tab goes, the tab that is last now opens, and its
+// page is the one the owner paints.
+TEST_F(SideBarTest, RemovingTheOpenLastTabOpensTheNewLastOne)
+{
+    struct Case {
+        const char *what;
+        std::function<void(TStringList &)> remove;
+        int select;
+    };
+    const Case cases[] = {
+        {"deleted", [](TStringList &tabs) { tabs.Delete(3); }, 2},
+        {"deleted inside an update", [this](TStringList &tabs) {
+             bar.BeginUpdate();
+             tabs.Delete(3);
+             bar.EndUpdate();
+         }, 2},
+        {"two deleted", [](TStringList &tabs) { tabs.Delete(3); tabs.Delete(2); }, 1},
+        {"the list made one shorter", [this](TStringList &tabs) {
+             bar.BeginUpdate();
+             tabs.Clear();
+             for (const char *n : {"w", "x", "y"})
+                 tabs.Add(n);
+             bar.EndUpdate();
+         }, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        bar.Tabs().Clear();
+        addTabs({"a", "b", "c", "d"});
+        bar.SetSelect(3);
+        std::vector<TRect> pages;
+        bar.OnDrawTab = [&](TObject *, const TRect &page, const TRect &, TCanvas &) { pages.push_back(page); };
+        c.remove(bar.Tabs());
+        EXPECT_EQ(bar.Select(), c.select);
+        flush();
+        // the open page lies right under the last header
+        ASSERT_FALSE(pages.empty());
+        EXPECT_EQ(pages.back(), bar.PageRect());
+        EXPECT_EQ(bar.PageRect().Top, headerTop(c.select) - t() - 7);
+        EXPECT_EQ(bar.TabAt(5, headerTop(c.select) - 3), c.select);
+        bar.OnDrawTab = nullptr;
+    }
+}
+
 TEST_F(SideBarTest, UnbalancedEndUpdateRepaintsAndStaysAtZero)
 {
     addTabs({"a"});
@@ -215,6 +261,8 @@ TEST_F(SideBarTest, SecondaryDragMovesTheTabAndSelectFollowsTheOpenText)
         {0, 3, {"b", "c", "d", "a", "e"}, 1},
         {3, 0, {"d", "a", "b", "c", "e"}, 3},
         {2, 4, {"a", "b", "d", "e", "c"}, 4},
+        {4, 2, {"a", "b", "e", "c", "d"}, 3},   // from below onto the open tab's header
+        {0, 2, {"b", "c", "a", "d", "e"}, 1},   // from above onto it
     };
     for (const Case &c : cases) {
         bar.Tabs().Clear();
@@ -307,16 +355,28 @@ TEST_F(SideBarTest, FocusedTitleRowShowsColorOnGrey)
     addTabs({"a"});
     bar.SetCaption("Groups");
     bar.activateWindow();
-    bar.setFocus();
-    QApplication::setActiveWindow(&bar);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
     flush();
     const int x = bar.TextWidth("Groups") + 10, qy = 2;   // in the title row, right of the caption
+    // what the screen shows of the title row, right of the caption
+    const QRect titleRow(x, 0, bar.width() - x, t());
+    auto shows = [&](QRgb colour) {
+        const QImage shown = onScreen(&bar, titleRow);
+        return (shown.pixel(0, qy) & 0xFFFFFF) == colour;
+    };
+    bar.clearFocus();   // the window's activation gave it the focus
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(clLtGray); }));
+    bar.setFocus();
     ASSERT_TRUE(bar.hasFocus());
     EXPECT_EQ(bar.grab().toImage().pixel(x, qy) & 0xFFFFFF, clGray);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(clGray); })) << "repainted as the focus came";
+    EXPECT_EQ(onScreen(&bar, titleRow), freshlyPainted(&bar, titleRow));
     bar.clearFocus();
     flush();
     EXPECT_FALSE(bar.hasFocus());
     EXPECT_EQ(bar.grab().toImage().pixel(x, qy) & 0xFFFFFF, clLtGray);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(clLtGray); })) << "repainted as the focus went";
+    EXPECT_EQ(onScreen(&bar, titleRow), freshlyPainted(&bar, titleRow));
 }
 
 // The painted header outline for two font heights: the title row, the

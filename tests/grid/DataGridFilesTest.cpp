@@ -650,6 +650,77 @@ TEST_F(Shipped, AlignedTextKeepsEachRowOnOneLineAndCountsWideCharactersTwice)
     }
 }
 
+// Each shipped converter's file, byte for byte, for a save title and a grid
+// title that hold a comma, quotes and an apostrophe, and a centred column in
+// which one text leaves an odd number of blanks (the odd one goes right).
+TEST_F(Shipped, EachConverterWritesExactlyTheseBytes)
+{
+    struct Case {
+        const char *converter;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"csv.so", "\"Period: 1,5 h \"\"now\"\"\"\r\n"
+                   "\"Lab's, 2\"\r\n"
+                   "Course,Note,Sent\r\n"
+                   "it's,ab,12\r\n"
+                   "x,abc,3\r\n"},
+        {"html.so", "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+                    "<title>Period: 1,5 h &quot;now&quot;</title>\n</head>\n<body>\n"
+                    "<table>\n<caption>Lab&#39;s, 2</caption>\n<thead>\n"
+                    "<tr><th style=\"text-align:left\">Course</th><th style=\"text-align:center\">Note</th>"
+                    "<th style=\"text-align:right\">Sent</th></tr>\n"
+                    "</thead>\n<tbody>\n"
+                    "<tr><td style=\"text-align:left\">it&#39;s</td><td style=\"text-align:center\">ab</td>"
+                    "<td style=\"text-align:right\">12</td></tr>\n"
+                    "<tr><td style=\"text-align:left\">x</td><td style=\"text-align:center\">abc</td>"
+                    "<td style=\"text-align:right\">3</td></tr>\n"
+                    "</tbody>\n</table>\n"
+                    "</body>\n</html>\n"},
+        {"text.so", "Period: 1,5 h \"now\"\n\n"
+                    "Lab's, 2\n"
+                    "Course  Note   Sent\n"
+                    "------  -----  ----\n"
+                    "it's     ab      12\n"
+                    "x        abc      3\n"
+                    "\n"},
+    };
+    // 6, 5 and 4 characters wide, at 7 pixels a character
+    TDataGrid grid;
+    const struct {
+        const char *caption;
+        int width, alignment;
+    } columns[] = {{"Course", 42, taLeftJustify}, {"Note", 35, taCenter}, {"Sent", 28, taRightJustify}};
+    for (const auto &c : columns) {
+        TDGColumn *col = grid.Columns().Add();
+        col->SetText(QString::fromUtf8(c.caption));
+        col->SetWidth(c.width);
+        col->SetAlignment(c.alignment);
+    }
+    GridOwner owner;
+    owner.Rows = {{"it's", "ab", "12"}, {"x", "abc", "3"}};
+    owner.Keys = {0, 0};
+    owner.attach(grid);
+    grid.SetCount(2);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.converter);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        install(QString::fromUtf8(c.converter), QString(), SHIPPED_PLUGIN_DIR);
+        TSaveDataGrid save;
+        save.LoadPlugins(folder);
+        const QString file = home.path() + u'/' + QString::fromUtf8(c.converter) + QStringLiteral(".out");
+        answerSave(file);
+        ASSERT_TRUE(save.BeginExport(QStringLiteral("Period: 1,5 h \"now\"")));
+        save.ExportGrid(grid, QStringLiteral("Lab's, 2"));
+        save.EndExport();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll().toStdString(), c.bytes.toStdString());
+    }
+    EXPECT_TRUE(dialogs.Boxes.empty());
+}
+
 TEST_F(Shipped, AnUnwritableTargetShowsTheOpenErrorAndOpensNoSave)
 {
     for (const char *name : {"csv.so", "html.so", "text.so"}) {

@@ -16,6 +16,7 @@
 #include "Memos.h"
 #include "Profiles.h"
 #include "RuleView.h"
+#include "ScreenPixels.h"
 #include "ServerProfile.h"
 #include "SideBars.h"
 #include "StatusBars.h"
@@ -36,22 +37,6 @@
 #include <memory>
 
 namespace {
-
-// The pixels of r (Qt coordinates of w) as the window's backing store holds
-// them now.
-QImage onScreen(QWidget *w, const QRect &r)
-{
-    QWidget *top = w->window();
-    const QPoint p = w->mapTo(top, r.topLeft());
-    return top->screen()->grabWindow(top->winId(), p.x(), p.y(), r.width(), r.height()).toImage().convertToFormat(
-        QImage::Format_RGB32);
-}
-
-// The same area painted afresh.
-QImage freshlyPainted(QWidget *w, const QRect &r)
-{
-    return w->grab(r).toImage().convertToFormat(QImage::Format_RGB32);
-}
 
 QRect qtRect(const QWidget *w, const TRect &r)
 {

@@ -5,6 +5,7 @@
 #include "AltButtons.h"
 #include "Bitmaps.h"
 #include "ClientThread.h"
+#include "DataGrids.h"
 #include "DialogRecorder.h"
 #include "Errors.h"
 #include "ExtIniFiles.h"
@@ -515,6 +516,43 @@ TEST_F(MainWindow, FindDrivesTheDialogAndWalksTheTabsItsFlagsSay)
     }
 }
 
+// Searching all groups forward from the cursor: the cursor counts in the
+// group where the search starts; every following group is searched from its
+// first row, wherever its own cursor stands.
+TEST_F(MainWindow, FromTheCursorHoldsOnlyInTheGroupWhereTheSearchStarts)
+{
+    {
+        std::lock_guard l(script.m);
+        ScriptedPlm::Course build{"Build"}, deploy{"Deploy"};
+        build.sent = {100, 0};
+        deploy.sent = {200, 0};   // sorted by bytes sent: "Build" first
+        script.groups[1].courses = {build, deploy};
+    }
+    openAndConnect();
+    TFormGroup *lab = form->FindGroupWindow(1);
+    ASSERT_NE(lab, nullptr);
+    // the user puts Lab's cursor on "Deploy", below "Build"
+    TDataGrid *grid = lab->DataGridGroup;
+    const int rh = grid->RowHeight();
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(20, rh + rh + rh / 2));
+    ASSERT_EQ(grid->SelectedPos(), 1);
+    ASSERT_EQ(grid->SelectedRow(), 1);
+    // and goes back to Office, where the search starts
+    form->GroupsSideBar->SetSelect(0);
+    form->SearchParams.SearchFlags = sfAllGroups | sfForward | sfFromCursor;
+    dialogs.OnModal = [&](QDialog *d) {
+        auto *find = dynamic_cast<TFormFind *>(d);
+        ASSERT_NE(find, nullptr);
+        find->EditFind->setEditText("Build");
+        find->BtnFind->click();
+    };
+    form->CommandMessage(cmFind, 0);
+    EXPECT_TRUE(dialogs.Boxes.empty()) << "found";
+    EXPECT_EQ(form->GroupsSideBar->Select(), 1);
+    EXPECT_EQ(grid->SelectedRow(), 0) << "\"Build\", above Lab's cursor";
+    EXPECT_EQ(form->SearchParams.SearchFlags, sfAllGroups | sfForward | sfFromCursor) << "the saved flags stay";
+}
+
 TEST_F(MainWindow, SearchAgainOpensNoDialogAndACancelledFindSearchesNothing)
 {
     openAndConnect();
@@ -641,12 +679,24 @@ TEST_F(MainWindowWithConverters, SaveWritesEveryGroupTableInTabOrderInBothModes)
         const QStringList lines = saveAsCsv(windowed ? "windowed.csv" : "embedded.csv");
         ASSERT_FALSE(lines.isEmpty());
         QStringList titles;
-        for (const QString &l : lines)
-            if (l == "Lab" || l == "Office" || l == "Guests")
+        std::vector<QStringList> courses;   // the course names under each title
+        for (const QString &l : lines) {
+            if (l == "Lab" || l == "Office" || l == "Guests") {
                 titles << l;
+                courses.emplace_back();
+            } else if (!courses.empty() && !l.startsWith("Course,")) {
+                courses.back() << l.section(u',', 0, 0);
+            }
+        }
         EXPECT_EQ(titles, (QStringList{"Lab", "Office", "Guests"}));
         EXPECT_TRUE(lines.filter(QRegularExpression("^Build,")).size() == 1);
         EXPECT_TRUE(lines.filter(QRegularExpression("^Web,")).size() == 1);
+        // each table under its own group's name
+        ASSERT_EQ(courses.size(), 3u);
+        EXPECT_EQ(courses[0], QStringList{"Build"});
+        courses[1].sort();
+        EXPECT_EQ(courses[1], (QStringList{"Mail", "Web"}));
+        EXPECT_EQ(courses[2], QStringList{});
     }
     EXPECT_TRUE(dialogs.Boxes.empty());
 }
@@ -919,6 +969,16 @@ TEST_F(MainWindow, FirstIdleOpensTheDefaultProfileOnlyOnceTheWindowIsActive)
     form->FirstIdle(form.get());
     EXPECT_EQ(CurrentProfile->Number, -1) << "not while hidden";
     form->show();
+    {
+        QWidget other;   // another window has the focus
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        ASSERT_TRUE(form->isVisible());
+        form->FirstIdle(form.get());
+        EXPECT_EQ(CurrentProfile->Number, -1) << "not while the window has no focus";
+    }
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     form->FirstIdle(form.get());

@@ -151,6 +151,50 @@ TEST(Canvas, ClipRestrictsDrawingAndCanBeReadAndRestored)
     EXPECT_EQ(changed, expected);
 }
 
+// A clip that holds no pixel lets nothing through, however it came about,
+// also on a canvas whose clip was removed before.
+TEST(Canvas, AnEmptyClipPaintsNothing)
+{
+    struct Case {
+        const char *what;
+        std::function<void(TCanvas &)> clip;
+    };
+    const TRect a{20, 20, 29, 24}, empty{30, 30, 29, 29};
+    const Case cases[] = {
+        {"an empty rectangle", [&](TCanvas &c) { c.SetClipRect(empty); }},
+        {"an empty rectangle after RemoveClip", [&](TCanvas &c) {
+             c.SetClipRect(a);
+             c.RemoveClip();
+             c.SetClipRect(empty);
+         }},
+        {"intersected with nothing after RemoveClip", [&](TCanvas &c) {
+             c.RemoveClip();
+             c.IntersectClipRect(empty);
+         }},
+        {"two rectangles apart", [&](TCanvas &c) {
+             c.SetClipRect(a);
+             c.RemoveClip();
+             c.SetClipRect(a);
+             c.IntersectClipRect(TRect{60, 60, 70, 70});
+         }},
+        {"all of it excluded", [&](TCanvas &c) {
+             c.SetClipRect(a);
+             c.ExcludeClipRect(a);
+         }},
+    };
+    for (const Case &c : cases) {
+        const auto changed = changedPixels([&](TCanvas &canvas) {
+            c.clip(canvas);
+            EXPECT_TRUE(canvas.HasClip()) << c.what;
+            EXPECT_TRUE(canvas.ClipRect().isEmpty()) << c.what;
+            canvas.FillRect(TRect{0, 0, 99, 99}, 0xFF0000);
+            canvas.Line(0, 50, 99, 50);
+            canvas.TextOut(10, 10, QStringLiteral("Load"));
+        });
+        EXPECT_TRUE(changed.empty()) << c.what << ": " << changed.size() << " pixels painted";
+    }
+}
+
 TEST(Canvas, ExcludedRectangleIsLeftAlone)
 {
     const auto changed = changedPixels([](TCanvas &c) {

@@ -1,5 +1,5 @@
-// Message boxes through the seam, the modal seam, the real save dialog's
-// listing, and the message table.
+// Message boxes through the seam and real ones answered by the keyboard,
+// the modal seam, the real save dialog's listing, and the message table.
 #include "Application.h"
 #include "DialogRecorder.h"
 #include "Errors.h"
@@ -7,6 +7,9 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWindow>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QPushButton>
@@ -15,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -23,6 +27,35 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+
+namespace {
+
+// Runs whileShown as soon as the real box that ShowMessage puts up is the
+// active window (the one the keyboard reaches), then gives ShowMessage's
+// answer. The dialog seam is off meanwhile.
+int withRealBox(TMsgKind kind, const QString &text, const std::function<void(QMessageBox *)> &whileShown)
+{
+    TDialogSeam *seam = DialogSeam();
+    SetDialogSeam(nullptr);
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !QTest::qWaitForWindowActive(box)) {
+            ADD_FAILURE() << "no active box";
+            if (box)
+                box->reject();
+            return;
+        }
+        ran = true;
+        whileShown(box);
+    });
+    const int answer = ShowMessage(kind, text);
+    SetDialogSeam(seam);
+    EXPECT_TRUE(ran);
+    return answer;
+}
+
+} // namespace
 
 TEST(Dialogs, QuestionBoxIsAnsweredThroughTheSeam)
 {
@@ -81,6 +114,63 @@ TEST(Dialogs, ModalDialogIsDrivenByTheSeam)
     };
     EXPECT_EQ(ShowModal(&dialog), mrOk);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// Enter answers a box with its default button: OK, and No for a question,
+// so that a question such as "File x is already exist. Overwrite?" is not
+// answered Yes by a key pressed in haste.
+TEST(RealBoxes, EnterAnswersWithTheDefaultButton)
+{
+    struct Case {
+        TMsgKind kind;
+        QMessageBox::StandardButton defaultButton;
+        int answer;
+    };
+    const Case cases[] = {
+        {TMsgKind::Error, QMessageBox::Ok, mrOk},
+        {TMsgKind::Information, QMessageBox::Ok, mrOk},
+        {TMsgKind::Warning, QMessageBox::Ok, mrOk},
+        {TMsgKind::Question, QMessageBox::No, mrNo},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(MessageTitle(c.kind).toStdString());
+        QMessageBox::StandardButton shownDefault = QMessageBox::NoButton;
+        const int answer = withRealBox(c.kind, QStringLiteral("File /tmp/x.csv is already exist. Overwrite?"),
+                                       [&](QMessageBox *box) {
+                                           shownDefault = box->standardButton(box->defaultButton());
+                                           QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+                                       });
+        EXPECT_EQ(shownDefault, c.defaultButton);
+        EXPECT_EQ(answer, c.answer);
+    }
+}
+
+// A box stands over the active window, which owns it; should that window go
+// while the box runs, the box goes with it, and a question counts as No.
+TEST(RealBoxes, ABoxWhoseOwnerIsFreedWhileItRunsAnswersNoOrOk)
+{
+    struct Case {
+        TMsgKind kind;
+        int answer;
+    };
+    const Case cases[] = {{TMsgKind::Question, mrNo}, {TMsgKind::Error, mrOk}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(MessageTitle(c.kind).toStdString());
+        QPointer<QWidget> owner = new QWidget;
+        owner->resize(300, 200);
+        owner->show();
+        owner->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(owner));
+        QPointer<QMessageBox> shown;
+        const int answer = withRealBox(c.kind, QStringLiteral("Delete profile 'Office'?"), [&](QMessageBox *box) {
+            shown = box;
+            EXPECT_EQ(box->parentWidget(), owner.data());
+            delete owner.data();
+        });
+        EXPECT_TRUE(owner.isNull());
+        EXPECT_TRUE(shown.isNull()) << "the box went with its owner";
+        EXPECT_EQ(answer, c.answer);
+    }
 }
 
 // The names of the entries of a folder that were opened or read since the

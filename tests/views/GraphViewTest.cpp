@@ -400,6 +400,42 @@ TEST_F(GraphPopup, LosingTheFocusClosesItAndAnotherGraphOpensAnew)
     EXPECT_EQ(FormGraph->windowTitle(), QStringLiteral("Office: alpha"));
 }
 
+// The window system reports a window's deactivation and its loss of the
+// keyboard focus apart, in either order or one without the other: each
+// alone closes the pop-up.
+TEST_F(GraphPopup, DeactivationAloneAndFocusLossAloneEachCloseIt)
+{
+    struct Case {
+        const char *what;
+        std::function<void(TFormGraph *)> leave;
+    };
+    const Case cases[] = {
+        {"deactivated, the focus left where it is",
+         [](TFormGraph *popup) {
+             QEvent deactivate(QEvent::WindowDeactivate);
+             QApplication::sendEvent(popup, &deactivate);
+         }},
+        {"the focus lost, the window still active", [](TFormGraph *popup) { popup->clearFocus(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowGraph(300, 300, 0, 1);
+        QPointer<TFormGraph> popup = FormGraph;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
+        ASSERT_TRUE(popup->hasFocus());
+        popup->resize(230, 120);
+        c.leave(popup);
+        EXPECT_EQ(FormGraph, nullptr);
+        EXPECT_TRUE(popup.isNull() || popup->isHidden());
+        flushDeletes();
+        EXPECT_TRUE(popup.isNull()) << "freed";
+        EXPECT_EQ(GraphSize, (TPoint{230, 120}));
+        if (popup)
+            popup->close();
+        flushDeletes();
+    }
+}
+
 TEST_F(GraphPopup, IsNeverSmallerThan200By100)
 {
     GraphSize = TPoint{120, 60};

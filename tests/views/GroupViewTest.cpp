@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -630,6 +631,33 @@ TEST_F(GroupWindow, MaximizingEmbedsEveryTableAndRestoringReturnsThem)
     other.hide();
     other.showMaximized();
     EXPECT_EQ(main.commands.size(), 2u);
+}
+
+// The pointer resting on a table shows the group's name only where no
+// window caption names it: on the embedded table, not on the windowed one.
+TEST_F(GroupWindow, TheGroupNameHintShowsOnTheEmbeddedTableOnly)
+{
+    struct Case {
+        bool windowed;
+        bool hint;
+    };
+    const Case cases[] = {{true, false}, {false, true}, {true, false}};
+    TFormGroup &office = open(0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.windowed ? "windowed" : "embedded");
+        office.SetWindowed(c.windowed);
+        TDataGrid *grid = office.DataGridGroup;
+        ASSERT_TRUE(grid->isVisible());
+        const QPoint at(grid->width() / 2, grid->height() / 2);
+        QHelpEvent rest(QEvent::ToolTip, at, grid->mapToGlobal(at));
+        QApplication::sendEvent(grid, &rest);
+        EXPECT_EQ(QToolTip::isVisible(), c.hint);
+        if (c.hint) {
+            EXPECT_EQ(QToolTip::text(), QStringLiteral("Office"));
+        }
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+    }
 }
 
 TEST_F(GroupWindow, AnEmbeddedWindowClosesWithItsTableAndKeepsItsStoredPosition)
