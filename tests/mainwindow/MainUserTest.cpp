@@ -13,6 +13,7 @@
 #include "Geometry.h"
 #include "GroupView.h"
 #include "Main.h"
+#include "MdiAreas.h"
 #include "Memos.h"
 #include "Profiles.h"
 #include "RuleView.h"
@@ -22,7 +23,6 @@
 #include "Timers.h"
 #include "Toolbars.h"
 
-#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -321,7 +321,7 @@ TEST_F(UserSession, TileOrCascadeBringsWindowedModeBackFromEmbeddedModeAndTheNex
         if (c.embedding == DoubleClickOnATitleBar) {
             TFormGroup *lab = form->FindGroupWindow(1);
             ASSERT_EQ(lab->widget(), lab->DataGridGroup);
-            form->ClientArea->setActiveSubWindow(lab);
+            form->ClientArea->SetActiveChild(lab);
             const int titleBar = lab->widget()->mapTo(lab, QPoint(0, 0)).y();
             ASSERT_GT(titleBar, 0);
             const QPoint title = inWindow(lab, QPoint(lab->width() / 2, titleBar / 2));

@@ -14,6 +14,7 @@
 #include "HelpWindows.h"
 #include "HideBars.h"
 #include "Main.h"
+#include "MdiAreas.h"
 #include "MessageTable.h"
 #include "Profiles.h"
 #include "Resources.h"
@@ -33,7 +34,6 @@
 #include <QTest>
 #include <QDir>
 #include <QFile>
-#include <QMdiArea>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -580,7 +580,7 @@ TEST_F(MainWindow, F1ShowsTheHelpPanelOfTheControlWithTheFocus)
     form->GroupsSideBar->setFocus();
     QTest::keyClick(form->GroupsSideBar, Qt::Key_F1);
     TFormGroup *w = form->FindGroupWindow(1);
-    form->ClientArea->setActiveSubWindow(w);
+    form->ClientArea->SetActiveChild(w);
     w->DataGridGroup->setFocus();
     QTest::keyClick(w->DataGridGroup, Qt::Key_F1);
     form->ApplyGroupWindowMode(false);
@@ -671,7 +671,7 @@ TEST_F(MainWindow, EveryGroupHasAWindowJoinedToItsTabByTheGroupNumber)
     }
     EXPECT_EQ(form->FindGroupWindow(3), nullptr);
     form->GroupsSideBar->SetSelect(0);
-    EXPECT_EQ(form->ClientArea->activeSubWindow(), form->FindGroupWindow(0));
+    EXPECT_EQ(form->ClientArea->ActiveChild(), form->FindGroupWindow(0));
 
     form->CommandMessage(cmMaximizeAll, 0);
     EXPECT_FALSE(form->GroupsWindowed) << "a maximized group window embeds the tables";
@@ -681,9 +681,9 @@ TEST_F(MainWindow, EveryGroupHasAWindowJoinedToItsTabByTheGroupNumber)
     EXPECT_TRUE(form->GroupsWindowed);
 
     groupList();   // again: the windows are made anew
-    EXPECT_EQ(form->ClientArea->subWindowList().size(), 3);
+    EXPECT_EQ(form->ClientArea->ChildCount(), 3);
     CurrentProfile->OpenProfile(-1);
-    EXPECT_EQ(form->ClientArea->subWindowList().size(), 0);
+    EXPECT_EQ(form->ClientArea->ChildCount(), 0);
 }
 
 // Maximizing a group window embeds every table in the main window; the
@@ -708,7 +708,7 @@ TEST_F(MainWindow, ClosingInEmbeddedModeKeepsEveryWindowsStoredPlacement)
 
     openAndConnect();
     // a double click on the title bar of the window in front
-    TFormGroup *front = qobject_cast<TFormGroup *>(form->ClientArea->subWindowList(QMdiArea::StackingOrder).last());
+    TFormGroup *front = qobject_cast<TFormGroup *>(form->ClientArea->ChildrenInStackingOrder().back());
     ASSERT_NE(front, nullptr);
     const QPoint title = front->mapTo(form.get(), QPoint(front->width() / 2, front->contentsMargins().top() / 2));
     ASSERT_EQ(form->childAt(title), front);
