@@ -107,6 +107,7 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
 
     ClientArea = new TMdiArea(pane);
     ClientArea->SetBackgroundColor(clGray);
+    QObject::connect(ClientArea, &TMdiArea::childActivated, this, [this] { followActiveGroup(); });
     SetAlign(ClientArea, alClient);
 
     TimerRefresh = std::make_unique<TTimer>();
@@ -797,11 +798,14 @@ void TFormMain::GroupsSideBarSelect(TObject *, int Index)
         m_selectPending = true;
         return;
     }
-    if (m_followingActive)
-        return;
+    if (m_sideBarInStep)
+        return;   // the side bar follows the window in front
     const TStringList &tabs = GroupsSideBar->Tabs();
-    if (Index >= 0 && Index < tabs.Count())
+    if (Index >= 0 && Index < tabs.Count()) {
+        m_sideBarInStep = true;
         ShowGroupWindow(int(tabs.Objects(Index)));
+        m_sideBarInStep = false;
+    }
     GroupsSideBar->setFocus();
 }
 
@@ -920,6 +924,7 @@ void TFormMain::ApplyGroupWindowMode(bool Windowed)
             front = active;
         if (front)
             front->BringToFront();
+        followActiveGroup();
     }
 }
 
@@ -937,7 +942,6 @@ void TFormMain::stepGroupWindow(bool forward)
     if (!next || next == active)
         return;
     next->BringToFront();
-    followActiveGroup();
 }
 
 void TFormMain::closeActiveWindow()
@@ -952,24 +956,22 @@ void TFormMain::closeActiveWindow()
     TMdiChild *after = ClientArea->NeighbourChild(active, true, true);
     const QPointer<TFormGroup> next = after != active ? qobject_cast<TFormGroup *>(after) : nullptr;
     active->close();
-    if (next && !ClientArea->ActiveChild()) {
+    if (next && !ClientArea->ActiveChild())
         next->BringToFront();
-        followActiveGroup();
-    }
 }
 
 void TFormMain::followActiveGroup()
 {
     const int group = groupOfWindow(ClientArea->ActiveChild());
-    if (group < 0)
+    if (GroupsWindowed || m_sideBarInStep || group < 0)
         return;
     const TStringList &tabs = GroupsSideBar->Tabs();
     for (int i = 0; i < tabs.Count(); ++i)
         if (int(tabs.Objects(i)) == group) {
             if (i != GroupsSideBar->Select()) {
-                m_followingActive = true;
+                m_sideBarInStep = true;
                 GroupsSideBar->SetSelect(i);
-                m_followingActive = false;
+                m_sideBarInStep = false;
             }
             return;
         }

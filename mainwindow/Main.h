@@ -187,7 +187,7 @@ private:
     // table comes to the front.
     void closeActiveWindow();
     // Embedded: the side bar opens the tab of the group whose table is in
-    // front.
+    // front, whenever another window becomes the active one.
     void followActiveGroup();
     // The help panel of the control with the focus: the side bar's, a group
     // window's, else the contents.
@@ -213,8 +213,10 @@ private:
     // the end of the list (m_selectPending) instead of acting per tab.
     bool m_takingGroups = false;
     bool m_selectPending = false;
-    // The side bar follows the window in front: its select shows nothing.
-    bool m_followingActive = false;
+    // The side bar and the window in front are being brought into step:
+    // the side bar's select shows nothing more, and the side bar follows
+    // no window.
+    bool m_sideBarInStep = false;
     std::unordered_map<int32_t, TFormGroup *> m_groupWindows;   // by group number
     std::unique_ptr<QTimer> m_idle;   // the idle turns of FirstIdle, every 100 ms until it is done
 };

@@ -176,27 +176,37 @@ void TMdiArea::Tile()
     const int W = std::max(width(), 1), H = std::max(height(), 1);
     const int cols = int(std::ceil(std::sqrt(double(n))));
     const int rows = (n + cols - 1) / cols;
-    const int t = TMdiChild::TitleHeight();
+    const int usefulW = UsefulTileWidth * TMdiChild::TitleHeight();
+    const int usefulH = UsefulTileHeight * TMdiChild::TitleHeight();
     // One row after the other; the last row shares its width among the
-    // windows it holds. Tiles smaller than useful overlap instead.
+    // windows it holds. Tiles smaller than useful overlap instead, each
+    // one step further than the one before.
     const int tileH = H / rows;
-    const int h = std::min(std::max(tileH, UsefulTileHeight * t), H);
-    const int yStep = rows > 1 ? std::min(tileH, (H - h) / (rows - 1)) : 0;
+    const bool overlapY = tileH < usefulH;
+    const int h = overlapY ? std::min(usefulH, H) : tileH;
+    const int yStep = overlapY ? (rows > 1 ? (H - h) / (rows - 1) : 0) : tileH;
+    bool overlap = overlapY;
     for (int r = 0, i = 0; r < rows; ++r) {
         const int inRow = std::min(cols, n - i);
         const int tileW = W / inRow;
-        const int w = std::min(std::max(tileW, UsefulTileWidth * t), W);
-        const int xStep = inRow > 1 ? std::min(tileW, (W - w) / (inRow - 1)) : 0;
+        const bool overlapX = tileW < usefulW;
+        overlap = overlap || overlapX;
+        const int w = overlapX ? std::min(usefulW, W) : tileW;
+        const int xStep = overlapX ? (inRow > 1 ? (W - w) / (inRow - 1) : 0) : tileW;
         for (int c = 0; c < inRow; ++c, ++i) {
             TMdiChild *child = shown[size_t(i)];
             child->setWindowState(child->windowState() & ~Qt::WindowMaximized);
-            // the last tile of a row and of the column take what is left
             const int x = c * xStep, y = r * yStep;
-            const int cw = tileW >= UsefulTileWidth * t && c == inRow - 1 ? W - x : w;
-            const int ch = tileH >= UsefulTileHeight * t && r == rows - 1 ? H - y : h;
+            // side by side, the last of a row and of the column take the rest
+            const int cw = !overlapX && c == inRow - 1 ? W - x : w;
+            const int ch = !overlapY && r == rows - 1 ? H - y : h;
             child->setGeometry(x, y, cw, ch);
         }
     }
+    // Overlapping, each lies on the one before, so that every title shows.
+    if (overlap)
+        for (TMdiChild *child : shown)
+            child->raise();
 }
 
 void TMdiArea::Cascade()
