@@ -775,10 +775,12 @@ void TFormMain::ClientGroups(TObject *)
     // once, for the tab open at the end of the list.
     m_takingGroups = true;
     m_selectPending = false;
+    ClientArea->BeginUpdate();
     for (int i = 0; i < n; ++i) {
         tabs.AddObject(Client->GroupName(order[size_t(i)]), order[size_t(i)]);
         ShowGroupWindow(order[size_t(i)]);
     }
+    ClientArea->EndUpdate();
     m_takingGroups = false;
     GroupsSideBar->EndUpdate();
     if (m_selectPending) {

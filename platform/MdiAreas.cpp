@@ -1,5 +1,7 @@
 #include "MdiAreas.h"
 
+#include "Aligns.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
@@ -268,6 +270,24 @@ void TMdiArea::Embed(QWidget *w)
     m_embedded.insert(w);
     w->setGeometry(rect());
     w->show();
+}
+
+void TMdiArea::BeginUpdate()
+{
+    if (m_updateDepth++ > 0)
+        return;
+    m_shownBeforeUpdate = !isHidden();
+    if (m_shownBeforeUpdate)
+        hide();
+}
+
+void TMdiArea::EndUpdate()
+{
+    if (m_updateDepth == 0 || --m_updateDepth > 0 || !m_shownBeforeUpdate)
+        return;
+    show();
+    if (AlignOf(this) != alNone && parentWidget())
+        ArrangeAligned(parentWidget());
 }
 
 void TMdiArea::resizeEvent(QResizeEvent *e)

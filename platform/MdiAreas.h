@@ -88,6 +88,12 @@ public:
     // Places w in the area itself, filling it, on top of the children.
     void Embed(QWidget *w);
 
+    // While an update is open the area stands hidden: the children added
+    // and shown meanwhile appear together at the matching EndUpdate,
+    // without the work every show of a child in a shown window costs.
+    void BeginUpdate();
+    void EndUpdate();
+
 Q_SIGNALS:
     void childActivated(TMdiChild *child);
 
@@ -111,6 +117,8 @@ private:
     TMdiChild *m_active = nullptr;
     std::unordered_set<QObject *> m_embedded;
     bool m_closingAll = false;
+    int m_updateDepth = 0;
+    bool m_shownBeforeUpdate = false;
 };
 
 class TMdiChild : public QWidget {
