@@ -771,17 +771,27 @@ void TFormMain::ClientGroups(TObject *)
     } else {
         CurrentProfile->LoadTabOrder(n, order);
     }
-    // Each new tab raises the side bar's select; what it shows is shown
-    // once, for the tab open at the end of the list.
-    m_takingGroups = true;
-    m_selectPending = false;
-    ClientArea->BeginUpdate();
-    for (int i = 0; i < n; ++i) {
-        tabs.AddObject(Client->GroupName(order[size_t(i)]), order[size_t(i)]);
-        ShowGroupWindow(order[size_t(i)]);
+    {
+        // Each new tab raises the side bar's select; what it shows is shown
+        // once, for the tab open at the end of the list. The windows appear
+        // together when all are in, also when an error ends the list early.
+        struct Taking {
+            TFormMain &form;
+            ~Taking()
+            {
+                form.ClientArea->EndUpdate();
+                form.m_takingGroups = false;
+            }
+        };
+        m_takingGroups = true;
+        m_selectPending = false;
+        ClientArea->BeginUpdate();
+        const Taking taking{*this};
+        for (int i = 0; i < n; ++i) {
+            tabs.AddObject(Client->GroupName(order[size_t(i)]), order[size_t(i)]);
+            ShowGroupWindow(order[size_t(i)]);
+        }
     }
-    ClientArea->EndUpdate();
-    m_takingGroups = false;
     GroupsSideBar->EndUpdate();
     if (m_selectPending) {
         m_selectPending = false;

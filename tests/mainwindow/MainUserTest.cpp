@@ -14,6 +14,7 @@
 #include "GroupView.h"
 #include "Main.h"
 #include "MdiAreas.h"
+#include "PointerInput.h"
 #include "Memos.h"
 #include "Profiles.h"
 #include "RuleView.h"
@@ -131,10 +132,7 @@ protected:
     // A primary-button drag in the main window from one point to another.
     void drag(QPoint from, QPoint to)
     {
-        QTest::mousePress(window(), Qt::LeftButton, {}, from);
-        QTest::mouseMove(window(), (from + to) / 2);
-        QTest::mouseMove(window(), to);
-        QTest::mouseRelease(window(), Qt::LeftButton, {}, to);
+        DragInWindow(window(), from, to);
         settle();
     }
     void click(QPoint at)
@@ -388,13 +386,7 @@ TEST_F(UserSession, TileOrCascadeBringsWindowedModeBackFromEmbeddedModeAndTheNex
         if (c.embedding == DoubleClickOnATitleBar) {
             TFormGroup *lab = form->FindGroupWindow(1);
             ASSERT_EQ(lab->widget(), lab->DataGridGroup);
-            form->ClientArea->SetActiveChild(lab);
-            const int titleBar = lab->widget()->mapTo(lab, QPoint(0, 0)).y();
-            ASSERT_GT(titleBar, 0);
-            const QPoint title = inWindow(lab, QPoint(lab->width() / 2, titleBar / 2));
-            ASSERT_EQ(form->childAt(title), lab);
-            QTest::mouseDClick(window(), Qt::LeftButton, {}, title);
-            settle();
+            doubleClickTitle(lab);
         } else if (c.embedding == MaximizeCommand) {
             form->CommandMessage(cmMaximizeAll, 0);
             settle();

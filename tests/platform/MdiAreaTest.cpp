@@ -3,6 +3,7 @@
 // sizes and colours are read from the widgets and the pixels on screen.
 #include "Colors.h"
 #include "MdiAreas.h"
+#include "PointerInput.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -90,10 +91,7 @@ protected:
     }
     void drag(QPoint from, QPoint to)
     {
-        QTest::mousePress(window(), Qt::LeftButton, {}, from);
-        QTest::mouseMove(window(), (from + to) / 2);
-        QTest::mouseMove(window(), to);
-        QTest::mouseRelease(window(), Qt::LeftButton, {}, to);
+        DragInWindow(window(), from, to);
         settle();
     }
     void click(QPoint at)
