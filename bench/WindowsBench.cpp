@@ -413,8 +413,10 @@ int main(int argc, char **argv)
                         figure(f.get("show"), f.timedOut, LimitSeconds).c_str(),
                         figure(total(f), f.timedOut, LimitSeconds).c_str(), beside(total(f), of100(kind, total), n).c_str(),
                         besideQt(total).c_str());
+            // a case out of time before its windows were shown never closed them
+            const bool closeReached = closing(f) || total(f);
             std::printf("  %-14s %6d: closed and freed %s%s%s\n", name, n,
-                        figure(closing(f), f.timedOut, LimitSeconds).c_str(),
+                        closeReached ? figure(closing(f), f.timedOut, LimitSeconds).c_str() : "not reached",
                         beside(closing(f), of100(kind, closing), n).c_str(), besideQt(closing).c_str());
         }
     }
