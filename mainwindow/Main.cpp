@@ -21,6 +21,7 @@
 #include "HelpWindows.h"
 #include "HideBars.h"
 #include "Icons.h"
+#include "MdiAreas.h"
 #include "MessageTable.h"
 #include "Profiles.h"
 #include "Resources.h"
@@ -34,8 +35,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
 #include <QStatusTipEvent>
@@ -106,8 +105,9 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
     DockingFrameRight = new TDockingFrame(pane, taRight);
     SetAlign(DockingFrameRight, alRight);
 
-    ClientArea = new QMdiArea(pane);
-    ClientArea->setBackground(QColor(0x80, 0x80, 0x80));
+    ClientArea = new TMdiArea(pane);
+    ClientArea->SetBackgroundColor(clGray);
+    QObject::connect(ClientArea, &TMdiArea::childActivated, this, [this] { followActiveGroup(); });
     SetAlign(ClientArea, alClient);
 
     TimerRefresh = std::make_unique<TTimer>();
@@ -285,7 +285,7 @@ int TFormMain::helpContextOfFocus() const
     if (focus == GroupsSideBar || GroupsSideBar->isAncestorOf(focus))
         return GroupsSideBarHelpContext;
     // a group window's table, in the window or, embedded, in the client area
-    for (QMdiSubWindow *w : ClientArea->subWindowList())
+    for (TMdiChild *w : ClientArea->Children())
         if (auto *g = qobject_cast<TFormGroup *>(w))
             if (g == focus || g->isAncestorOf(focus) || g->DataGridGroup == focus ||
                 g->DataGridGroup->isAncestorOf(focus))
@@ -418,11 +418,10 @@ void TFormMain::FormMainOnCommand(int &Command)
         SelectProfile(false);
         break;
     case cmCloseWindow:
-        if (QMdiSubWindow *w = ClientArea->activeSubWindow())
-            w->close();
+        closeActiveWindow();
         break;
     case cmMaximizeAll:
-        for (QMdiSubWindow *w : ClientArea->subWindowList())
+        for (TMdiChild *w : ClientArea->Children())
             SetFormWindowState(w, wsMaximized);
         break;
     case cmRefresh:
@@ -463,20 +462,20 @@ void TFormMain::frameCommand(int command)
         break;
     case cmTile:
         showGroupWindowsSideBySide();
-        ClientArea->tileSubWindows();
+        ClientArea->Tile();
         break;
     case cmCascade:
         showGroupWindowsSideBySide();
-        ClientArea->cascadeSubWindows();
+        ClientArea->Cascade();
         break;
     case cmCloseAll:
-        ClientArea->closeAllSubWindows();
+        ClientArea->CloseAll();
         break;
     case cmNext:
-        ClientArea->activateNextSubWindow();
+        stepGroupWindow(true);
         break;
     case cmPrevious:
-        ClientArea->activatePreviousSubWindow();
+        stepGroupWindow(false);
         break;
     case cmHelpContents:
         ShowHelpPanel(hcContents);
@@ -621,7 +620,7 @@ void TFormMain::ClientDisconnected(TObject *)
     // The courses went with the link: no table keeps rows it cannot name,
     // the page shows no figures and no graph stays open.
     m_linkLost = true;
-    for (QMdiSubWindow *w : ClientArea->subWindowList())
+    for (TMdiChild *w : ClientArea->Children())
         if (auto *g = qobject_cast<TFormGroup *>(w))
             g->LinkLost();
     GroupsSideBar->RepaintPage();
@@ -772,11 +771,32 @@ void TFormMain::ClientGroups(TObject *)
     } else {
         CurrentProfile->LoadTabOrder(n, order);
     }
-    for (int i = 0; i < n; ++i) {
-        tabs.AddObject(Client->GroupName(order[size_t(i)]), order[size_t(i)]);
-        ShowGroupWindow(order[size_t(i)]);
+    {
+        // Each new tab raises the side bar's select; what it shows is shown
+        // once, for the tab open at the end of the list. The windows appear
+        // together when all are in, also when an error ends the list early.
+        struct Taking {
+            TFormMain &form;
+            ~Taking()
+            {
+                form.ClientArea->EndUpdate();
+                form.m_takingGroups = false;
+            }
+        };
+        m_takingGroups = true;
+        m_selectPending = false;
+        ClientArea->BeginUpdate();
+        const Taking taking{*this};
+        for (int i = 0; i < n; ++i) {
+            tabs.AddObject(Client->GroupName(order[size_t(i)]), order[size_t(i)]);
+            ShowGroupWindow(order[size_t(i)]);
+        }
     }
     GroupsSideBar->EndUpdate();
+    if (m_selectPending) {
+        m_selectPending = false;
+        GroupsSideBarSelect(GroupsSideBar, GroupsSideBar->Select());
+    }
     UpdatePeriodPanel();
     // The first figures are asked for at once, not one refresh interval
     // later (every figure would read 0 until then); their reply starts the
@@ -786,9 +806,18 @@ void TFormMain::ClientGroups(TObject *)
 
 void TFormMain::GroupsSideBarSelect(TObject *, int Index)
 {
+    if (m_takingGroups) {
+        m_selectPending = true;
+        return;
+    }
+    if (m_sideBarInStep)
+        return;   // the side bar follows the window in front
     const TStringList &tabs = GroupsSideBar->Tabs();
-    if (Index >= 0 && Index < tabs.Count())
+    if (Index >= 0 && Index < tabs.Count()) {
+        m_sideBarInStep = true;
         ShowGroupWindow(int(tabs.Objects(Index)));
+        m_sideBarInStep = false;
+    }
     GroupsSideBar->setFocus();
 }
 
@@ -863,37 +892,101 @@ void TFormMain::GroupsSideBarOnDrawTab(TObject *, const TRect &PageRect, const T
 
 TFormGroup *TFormMain::FindGroupWindow(int Group) const
 {
-    for (QMdiSubWindow *w : ClientArea->subWindowList())
-        if (auto *g = qobject_cast<TFormGroup *>(w); g && g->Tag == Group)
-            return g;
-    return nullptr;
+    const auto it = m_groupWindows.find(Group);
+    return it == m_groupWindows.end() ? nullptr : it->second;
 }
 
 void TFormMain::ShowGroupWindow(int Group)
 {
     if (TFormGroup *w = FindGroupWindow(Group)) {
-        if (ClientArea->activeSubWindow() != w) {
+        if (ClientArea->ActiveChild() != w)
             w->BringToFront();
-            if (w->isVisible())
-                ClientArea->setActiveSubWindow(w);
-        }
         return;
     }
     auto *w = new TFormGroup();   // the client area becomes its Qt parent
     w->Tag = Group;
     w->hide();
-    ClientArea->addSubWindow(w);
+    ClientArea->AddChild(w);
+    m_groupWindows[Group] = w;
+    QObject::connect(w, &QObject::destroyed, this, [this, Group, w] {
+        if (const auto it = m_groupWindows.find(Group); it != m_groupWindows.end() && it->second == w)
+            m_groupWindows.erase(it);
+    });
     w->SetWindowed(GroupsWindowed);
+    // A window made for a tab the user picked comes to the front; those of
+    // a group list wait for the side bar's select at its end.
+    if (!m_takingGroups)
+        w->BringToFront();
 }
 
 void TFormMain::ApplyGroupWindowMode(bool Windowed)
 {
     if (Windowed == GroupsWindowed)
         return;
-    for (QMdiSubWindow *w : ClientArea->subWindowList())
-        if (auto *g = qobject_cast<TFormGroup *>(w))
+    TFormGroup *front = nullptr;
+    for (TMdiChild *w : ClientArea->Children())
+        if (auto *g = qobject_cast<TFormGroup *>(w)) {
             g->SetWindowed(Windowed);
+            front = g;
+        }
     GroupsWindowed = Windowed;
+    // Embedded, the active window is the one whose table is in front.
+    if (!Windowed) {
+        if (auto *active = qobject_cast<TFormGroup *>(ClientArea->ActiveChild()))
+            front = active;
+        if (front)
+            front->BringToFront();
+        followActiveGroup();
+    }
+}
+
+void TFormMain::stepGroupWindow(bool forward)
+{
+    if (GroupsWindowed) {
+        if (forward)
+            ClientArea->ActivateNext();
+        else
+            ClientArea->ActivatePrevious();
+        return;
+    }
+    TMdiChild *active = ClientArea->ActiveChild();
+    auto *next = qobject_cast<TFormGroup *>(ClientArea->NeighbourChild(active, forward, true));
+    if (!next || next == active)
+        return;
+    next->BringToFront();
+}
+
+void TFormMain::closeActiveWindow()
+{
+    TMdiChild *active = ClientArea->ActiveChild();
+    if (!active)
+        return;
+    if (GroupsWindowed) {
+        active->close();
+        return;
+    }
+    TMdiChild *after = ClientArea->NeighbourChild(active, true, true);
+    const QPointer<TFormGroup> next = after != active ? qobject_cast<TFormGroup *>(after) : nullptr;
+    active->close();
+    if (next && !ClientArea->ActiveChild())
+        next->BringToFront();
+}
+
+void TFormMain::followActiveGroup()
+{
+    const int group = groupOfWindow(ClientArea->ActiveChild());
+    if (GroupsWindowed || m_sideBarInStep || group < 0)
+        return;
+    const TStringList &tabs = GroupsSideBar->Tabs();
+    for (int i = 0; i < tabs.Count(); ++i)
+        if (int(tabs.Objects(i)) == group) {
+            if (i != GroupsSideBar->Select()) {
+                m_sideBarInStep = true;
+                GroupsSideBar->SetSelect(i);
+                m_sideBarInStep = false;
+            }
+            return;
+        }
 }
 
 void TFormMain::showGroupWindowsSideBySide()
@@ -902,7 +995,7 @@ void TFormMain::showGroupWindowsSideBySide()
     // first, while still hidden (which, as a restore always does, brings
     // windowed mode back), so that none shows up maximized again and takes
     // the others with it; then the mode is windowed in any case.
-    for (QMdiSubWindow *w : ClientArea->subWindowList())
+    for (TMdiChild *w : ClientArea->Children())
         if (qobject_cast<TFormGroup *>(w) && w->isMaximized())
             w->showNormal();
     ApplyGroupWindowMode(true);
@@ -910,18 +1003,16 @@ void TFormMain::showGroupWindowsSideBySide()
 
 void TFormMain::CloseGroupWindows()
 {
-    const QList<QMdiSubWindow *> windows = ClientArea->subWindowList();
-    std::vector<QPointer<QMdiSubWindow>> all(windows.begin(), windows.end());
+    const std::vector<TMdiChild *> windows = ClientArea->Children();
+    std::vector<QPointer<TMdiChild>> all(windows.begin(), windows.end());
+    ClientArea->CloseAll();   // from the last to the first
     for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if (*it)
-            (*it)->close();
-    for (const QPointer<QMdiSubWindow> &w : all)
-        delete w.data();
+        delete it->data();
 }
 
 void TFormMain::RefreshGroupWindows()
 {
-    for (QMdiSubWindow *w : ClientArea->subWindowList())
+    for (TMdiChild *w : ClientArea->Children())
         if (auto *g = qobject_cast<TFormGroup *>(w))
             g->RefreshData();
 }
@@ -942,7 +1033,7 @@ void TFormMain::showGroupGraph(const TPoint &screen)
 int TFormMain::activeGroupTab() const
 {
     const TStringList &tabs = GroupsSideBar->Tabs();
-    if (QMdiSubWindow *active = ClientArea->activeSubWindow()) {
+    if (TMdiChild *active = ClientArea->ActiveChild()) {
         const int group = groupOfWindow(active);
         for (int i = 0; i < tabs.Count(); ++i)
             if (int(tabs.Objects(i)) == group)
@@ -990,7 +1081,7 @@ void TFormMain::FindInGroups(bool Again)
         ShowMessage(TMsgKind::Information, FmtLoadStr(msgSearchNotFound, {P.SearchText}));
 }
 
-int TFormMain::groupOfWindow(QMdiSubWindow *window) const
+int TFormMain::groupOfWindow(TMdiChild *window) const
 {
     const auto *g = qobject_cast<TFormGroup *>(window);
     return g ? g->Tag : -1;

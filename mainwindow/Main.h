@@ -17,10 +17,9 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 class QAction;
-class QMdiArea;
-class QMdiSubWindow;
 class QMenu;
 class QTimer;
 class TAltSpeedButton;
@@ -31,6 +30,8 @@ class TCanvas;
 class TDockingFrame;
 class TFormGroup;
 class THideBar;
+class TMdiArea;
+class TMdiChild;
 class TSaveDataGrid;
 class TSideBar;
 class TStatusBar;
@@ -105,7 +106,7 @@ public:
     QString PeriodText() const;
     void UpdatePeriodPanel();
     // Group windows: every child window of the client area is one, joined to
-    // its side bar tab by its group number.
+    // its side bar tab by its group number. Found by the number at once.
     TFormGroup *FindGroupWindow(int Group) const;
     void ShowGroupWindow(int Group);
     void ApplyGroupWindowMode(bool Windowed);
@@ -118,7 +119,7 @@ public:
     static int RefreshInterval(int UpdateSeconds);
 
     // Components.
-    QMdiArea *ClientArea = nullptr;
+    TMdiArea *ClientArea = nullptr;
     TToolbar *ToolbarTop = nullptr;
     TToolbar *ToolbarLeft = nullptr;
     TToolbar *ToolbarRight = nullptr;
@@ -179,6 +180,15 @@ private:
     void frameCommand(int command);
     // Before Tile and Cascade: back to windowed mode.
     void showGroupWindowsSideBySide();
+    // Next and Previous; embedded, they bring the next (previous) group's
+    // table to the front, in the windows' order.
+    void stepGroupWindow(bool forward);
+    // Window > Close: the active child window; embedded, the next group's
+    // table comes to the front.
+    void closeActiveWindow();
+    // Embedded: the side bar opens the tab of the group whose table is in
+    // front, whenever another window becomes the active one.
+    void followActiveGroup();
     // The help panel of the control with the focus: the side bar's, a group
     // window's, else the contents.
     int helpContextOfFocus() const;
@@ -187,7 +197,7 @@ private:
     void RefreshGroupWindows();
     // The tab of the active child window's group, else the open tab.
     int activeGroupTab() const;
-    int groupOfWindow(QMdiSubWindow *window) const;
+    int groupOfWindow(TMdiChild *window) const;
     bool findInGroupWindow(int group, TSearchParams &params, bool again);
     void drawGroupGraph(TCanvas &canvas, const TRect &update, int group);
     void showGroupGraph(const TPoint &screen);
@@ -199,6 +209,15 @@ private:
     TRect m_tabPage;
     int m_tabY = 0;
     bool m_setUp = false;
+    // While ClientGroups adds the tabs, the side bar's select is kept for
+    // the end of the list (m_selectPending) instead of acting per tab.
+    bool m_takingGroups = false;
+    bool m_selectPending = false;
+    // The side bar and the window in front are being brought into step:
+    // the side bar's select shows nothing more, and the side bar follows
+    // no window.
+    bool m_sideBarInStep = false;
+    std::unordered_map<int32_t, TFormGroup *> m_groupWindows;   // by group number
     std::unique_ptr<QTimer> m_idle;   // the idle turns of FirstIdle, every 100 ms until it is done
 };
 

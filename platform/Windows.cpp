@@ -1,9 +1,10 @@
 #include "Windows.h"
 
+#include "MdiAreas.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
-#include <QMdiSubWindow>
 #include <QScreen>
 #include <QWidget>
 
@@ -94,7 +95,7 @@ void SetWindowFont(QWidget *w, const QString &face, int pointSize)
 
 bool IsForm(const QWidget *w)
 {
-    return w->isWindow() || qobject_cast<const QMdiSubWindow *>(w) != nullptr;
+    return w->isWindow() || qobject_cast<const TMdiChild *>(w) != nullptr;
 }
 
 int FormWindowState(const QWidget *w)

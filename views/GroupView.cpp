@@ -1,6 +1,5 @@
 #include "GroupView.h"
 
-#include "Aligns.h"
 #include "Canvas.h"
 #include "Commands.h"
 #include "Counters64.h"
@@ -55,8 +54,7 @@ int32_t compareNames(const QString &a, const QString &b)
     return sign(x.size(), y.size());
 }
 
-// Hands the events of the objects it watches to a function of the form (the
-// sub-window's own event filter is Qt's, on the same objects).
+// Hands the events of the objects it watches to a function of the form.
 class EventWatcher : public QObject {
 public:
     EventWatcher(QObject *parent, std::function<bool(QObject *, QEvent *)> filter)
@@ -85,11 +83,8 @@ QByteArray GroupColumnsBlock()
     return block.readAll();
 }
 
-TFormGroup::TFormGroup(QWidget *Owner) : QMdiSubWindow(Owner)
+TFormGroup::TFormGroup(QWidget *Owner) : TMdiChild(Owner)
 {
-    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMaximizeButtonHint);
-
     PopupMenuCol = std::make_unique<TPopupMenu>(this);
     const auto item = [this](const QString &caption, int tag, void (TFormGroup::*onClick)(TObject *)) {
         auto i = std::make_unique<TMenuItem>(*PopupMenuCol, caption, tag);
@@ -136,15 +131,13 @@ TFormGroup::TFormGroup(QWidget *Owner) : QMdiSubWindow(Owner)
 
     setClientSize();
 
-    connect(this, &QMdiSubWindow::aboutToActivate, this, [this] { FormGroupOnActivate(this); });
+    connect(this, &TMdiChild::aboutToActivate, this, [this] { FormGroupOnActivate(this); });
     FormGroupOnCreate(this);
 }
 
 TFormGroup::~TFormGroup()
 {
     FormGroupOnDestroy(this);
-    if (m_embeddedIn)
-        m_embeddedIn->removeEventFilter(m_filter);
     // The watcher calls back into this form; it goes before the base classes
     // destroy the children it watches, which would otherwise reach a form
     // that no longer exists.
@@ -184,8 +177,7 @@ void TFormGroup::setupOnce()
 
 void TFormGroup::setClientSize()
 {
-    // The client area of the layout; the frame is known once the window
-    // stands in the multi-document area.
+    // The client area of the layout inside the frame.
     const QMargins frame = contentsMargins();
     resize(373 + frame.left() + frame.right(), 235 + frame.top() + frame.bottom());
 }
@@ -227,7 +219,7 @@ void TFormGroup::closeEvent(QCloseEvent *e)
     }
     if (action == caFree)
         setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow::closeEvent(e);
+    TMdiChild::closeEvent(e);
 }
 
 void TFormGroup::FormGroupOnClose(TObject *, int &Action)
@@ -264,80 +256,68 @@ void TFormGroup::placeGridIn(QWidget *parent, bool showGrid)
 {
     TDataGrid *grid = DataGridGroup;
     if (parent == this) {
-        if (m_embeddedIn) {
-            m_embeddedIn->removeEventFilter(m_filter);
-            m_embeddedIn = nullptr;
-        }
-        if (widget() != grid) {
-            SetAlign(grid, alNone);
+        m_embeddedIn = nullptr;
+        if (widget() != grid)
             setWidget(grid);
-        }
-        // The sub-window shows itself when its widget is shown.
         if (showGrid)
             grid->show();
+        else
+            grid->hide();
         return;
     }
     if (parent == m_embeddedIn)
         return;
     if (widget() == grid)
         setWidget(nullptr);   // hands the table over without deleting it
-    if (m_embeddedIn)
-        m_embeddedIn->removeEventFilter(m_filter);
     m_embeddedIn = parent;
-    grid->setParent(parent);
-    parent->installEventFilter(m_filter);
-    grid->show();
-    SetAlign(grid, alClient);
+    Area()->Embed(grid);
+    setFocusProxy(grid);   // the keyboard focus follows the activation to the table in front
 }
 
 void TFormGroup::SetWindowed(bool Value)
 {
     setupOnce();
     m_gridShowHint = !Value;
-    if (Value || !parentWidget()) {
+    if (Value || !Area()) {
         placeGridIn(this);
         show();
     } else {
-        placeGridIn(parentWidget());
+        placeGridIn(Area());
         hide();
     }
 }
 
 bool TFormGroup::filterEvent(QObject *watched, QEvent *e)
 {
-    if (watched == DataGridGroup && e->type() == QEvent::ToolTip && !m_gridShowHint)
-        return true;
-    if (watched == m_embeddedIn && e->type() == QEvent::Resize)
-        ArrangeAligned(m_embeddedIn);
-    return false;
+    return watched == DataGridGroup && e->type() == QEvent::ToolTip && !m_gridShowHint;
 }
 
 void TFormGroup::setVisible(bool visible)
 {
     if (visible && m_embeddedIn)
         return;   // embedded: the window stays hidden, also when it was just maximized
-    QMdiSubWindow::setVisible(visible);
+    TMdiChild::setVisible(visible);
 }
 
 bool TFormGroup::event(QEvent *e)
 {
     if (e->type() == QEvent::Show)
         setupOnce();
-    return QMdiSubWindow::event(e);
+    return TMdiChild::event(e);
 }
 
 void TFormGroup::changeEvent(QEvent *e)
 {
     if (e->type() != QEvent::WindowStateChange) {
-        QMdiSubWindow::changeEvent(e);
+        TMdiChild::changeEvent(e);
         return;
     }
-    // The sub-window changes its state again (and hides and shows itself)
-    // while it handles a change: only the outermost change counts, and
-    // whether the window was visible is known only before it.
+    // A handler of the change may change the state again: only the
+    // outermost change counts, and whether the window was visible is known
+    // only before it.
     if (m_stateDepth++ == 0)
         m_visibleBeforeState = isVisible();
-    QMdiSubWindow::changeEvent(e);
+    TMdiChild::changeEvent(e);
     if (--m_stateDepth != 0)
         return;
     const bool now = windowState() & Qt::WindowMaximized;
@@ -367,7 +347,7 @@ void TFormGroup::BringToFront()
 {
     if (m_embeddedIn && DataGridGroup->parentWidget() == m_embeddedIn)
         DataGridGroup->raise();
-    raise();
+    TMdiChild::BringToFront();
 }
 
 void TFormGroup::RefreshData()

@@ -7,11 +7,11 @@
 #include "DataGrids.h"
 #include "Events.h"
 #include "Geometry.h"
+#include "MdiAreas.h"
 #include "MenuItems.h"
 #include "Menus.h"
 #include "SearchParams.h"
 
-#include <QMdiSubWindow>
 #include <QPointer>
 #include <QString>
 #include <cstdint>
@@ -35,11 +35,11 @@ constexpr int cmGroupRestored = 0x9033;
 // row from the link Client when it paints, sorts, finds or exports.
 //
 // Windowed, the table stands in the child window; embedded, the child
-// window is hidden and the table stands in the child's parent (the main
-// window's client area). Maximizing the shown window sends the command
+// window is hidden and the table stands in the multi-document area itself
+// (the main window's client area), filling it. Maximizing the shown window sends the command
 // cmGroupMaximized, restoring it cmGroupRestored, to the nearest command
 // target among its parents.
-class TFormGroup : public QMdiSubWindow, public TObject {
+class TFormGroup : public TMdiChild, public TObject {
     Q_OBJECT
 public:
     explicit TFormGroup(QWidget *Owner = nullptr);
@@ -50,8 +50,8 @@ public:
     // name column chosen), and repaints the table in every case.
     void RefreshData();
     // Brings the embedded table to the front of the main window's client
-    // area, then the window itself.
-    void BringToFront();
+    // area, then the window itself, which becomes the active one.
+    void BringToFront() override;
     bool FindInGroup(const TSearchParams &Params, bool Again);
     // The link lost its connection and, with it, the courses: the table
     // shows no rows and opens no graph from then on (the next group list
@@ -127,7 +127,7 @@ private:
     void setupOnce();
     void setClientSize();
     // Puts the table into the form (showing it unless told not to) or,
-    // embedded, into the parent.
+    // embedded, into the area.
     void placeGridIn(QWidget *parent, bool showGrid = true);
     int32_t menuColumn() const;
     bool filterEvent(QObject *watched, QEvent *e);
@@ -138,9 +138,9 @@ private:
     bool m_maximized = false;
     bool m_gridShowHint = false;
     bool m_linkLost = false;
-    QPointer<QWidget> m_embeddedIn;    // the parent that holds the table while embedded
+    QPointer<QWidget> m_embeddedIn;    // the area that holds the table while embedded
     QPointer<TDataGrid> m_grid;        // DataGridGroup, while it exists
-    QObject *m_filter = nullptr;       // watches the table and its embedding parent; a Qt child
+    QObject *m_filter = nullptr;       // watches the table; a Qt child
     std::vector<std::unique_ptr<TMenuItem>> m_showItems;
 };
 

@@ -13,6 +13,8 @@
 #include "Geometry.h"
 #include "GroupView.h"
 #include "Main.h"
+#include "MdiAreas.h"
+#include "PointerInput.h"
 #include "Memos.h"
 #include "Profiles.h"
 #include "RuleView.h"
@@ -22,8 +24,8 @@
 #include "StatusBars.h"
 #include "Timers.h"
 #include "Toolbars.h"
+#include "Windows.h"
 
-#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -71,7 +73,7 @@ protected:
 
     // Starts the client as the program does: the default profile opens at
     // the first idle moment, the groups and the first figures arrive.
-    void openClient()
+    void openClient(int groups = 3)
     {
         form = std::make_unique<TFormMain>();
         FormMain = form.get();
@@ -86,7 +88,7 @@ protected:
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         ASSERT_TRUE(waitFor([] { return CurrentProfile->Number == 0; })) << "the default profile";
-        ASSERT_TRUE(waitFor([&] { return form->GroupsSideBar->Tabs().Count() == 3; })) << "the group list";
+        ASSERT_TRUE(waitFor([&] { return form->GroupsSideBar->Tabs().Count() == groups; })) << "the group list";
         ASSERT_TRUE(waitFor([&] {
             const TFormGroup *first = form->FindGroupWindow(0);
             return first && first->DataGridGroup->isVisible();
@@ -115,16 +117,79 @@ protected:
     // A primary-button drag in the main window from one point to another.
     void drag(QPoint from, QPoint to)
     {
-        QTest::mousePress(window(), Qt::LeftButton, {}, from);
-        QTest::mouseMove(window(), (from + to) / 2);
-        QTest::mouseMove(window(), to);
-        QTest::mouseRelease(window(), Qt::LeftButton, {}, to);
+        DragInWindow(window(), from, to);
         settle();
     }
     void click(QPoint at)
     {
         QTest::mouseClick(window(), Qt::LeftButton, {}, at);
         settle();
+    }
+    // Opens a menu of the menu bar with a click and clicks one of its items
+    // (captions as the menus show them, "&" before the underlined letter).
+    void chooseFromMenu(const QString &menuCaption, const QString &itemCaption)
+    {
+        QMenuBar *bar = form->menuBar();
+        QAction *menuAction = nullptr;
+        for (QAction *a : bar->actions())
+            if (a->text() == menuCaption)
+                menuAction = a;
+        ASSERT_NE(menuAction, nullptr) << menuCaption.toStdString();
+        click(inWindow(bar, bar->actionGeometry(menuAction).center()));
+        QMenu *menu = menuAction->menu();
+        ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }));
+        QAction *item = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text() == itemCaption)
+                item = a;
+        ASSERT_NE(item, nullptr) << itemCaption.toStdString();
+        QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        settle();
+        ASSERT_FALSE(menu->isVisible());
+    }
+    // A double click on the title bar of a group window, brought to the
+    // front first.
+    void doubleClickTitle(TFormGroup *w)
+    {
+        form->ClientArea->SetActiveChild(w);
+        const int titleBar = w->widget()->mapTo(w, QPoint(0, 0)).y();
+        ASSERT_GT(titleBar, 0);
+        const QPoint title = inWindow(w, QPoint(w->width() / 2, titleBar / 2));
+        ASSERT_EQ(form->childAt(title), w);
+        QTest::mouseDClick(window(), Qt::LeftButton, {}, title);
+        settle();
+    }
+    // The group whose table the user sees in the middle of the client area,
+    // -1 when no table is there.
+    int groupInFront() const
+    {
+        TMdiArea *area = form->ClientArea;
+        QWidget *at = area->childAt(area->rect().center());
+        for (TMdiChild *c : area->Children())
+            if (auto *g = qobject_cast<TFormGroup *>(c))
+                if (at && (at == g->DataGridGroup || g->DataGridGroup->isAncestorOf(at)))
+                    return g->Tag;
+        return -1;
+    }
+    // The group the side bar's open tab names.
+    int openTabGroup() const
+    {
+        const TSideBar *bar = form->GroupsSideBar;
+        return int(bar->Tabs().Objects(bar->Select()));
+    }
+    int activeGroup() const
+    {
+        const auto *g = qobject_cast<TFormGroup *>(form->ClientArea->ActiveChild());
+        return g ? g->Tag : -1;
+    }
+    // A point inside the header of side bar tab i, in the main window.
+    QPoint sideBarHeader(int i) const
+    {
+        TSideBar *bar = form->GroupsSideBar;
+        for (int y = bar->height() - 1; y >= 0; --y)
+            if (bar->TabAt(bar->width() / 2, y) == i)
+                return inWindow(bar, QPoint(bar->width() / 2, bar->height() - 1 - (y - 3)));
+        return {};
     }
 
     ServerProcess server;
@@ -306,13 +371,7 @@ TEST_F(UserSession, TileOrCascadeBringsWindowedModeBackFromEmbeddedModeAndTheNex
         if (c.embedding == DoubleClickOnATitleBar) {
             TFormGroup *lab = form->FindGroupWindow(1);
             ASSERT_EQ(lab->widget(), lab->DataGridGroup);
-            form->ClientArea->setActiveSubWindow(lab);
-            const int titleBar = lab->widget()->mapTo(lab, QPoint(0, 0)).y();
-            ASSERT_GT(titleBar, 0);
-            const QPoint title = inWindow(lab, QPoint(lab->width() / 2, titleBar / 2));
-            ASSERT_EQ(form->childAt(title), lab);
-            QTest::mouseDClick(window(), Qt::LeftButton, {}, title);
-            settle();
+            doubleClickTitle(lab);
         } else if (c.embedding == MaximizeCommand) {
             form->CommandMessage(cmMaximizeAll, 0);
             settle();
@@ -344,6 +403,145 @@ TEST_F(UserSession, TileOrCascadeBringsWindowedModeBackFromEmbeddedModeAndTheNex
             EXPECT_TRUE(w->isVisible());
         closeClient();
     }
+}
+
+// Cascade, from the tool bar button and from Window > Cascade, in windowed
+// and in embedded mode: every window shown, none maximized, each one title
+// bar lower and further right than the one below it, each large enough to
+// show its table, also when the windows were shrunk to their title bars.
+TEST_F(UserSession, CascadeLeavesEveryGroupWindowUsableFromWindowedAndFromEmbeddedMode)
+{
+    enum From { Windowed, ShrunkWindows, Maximized, DoubleClickedTitle };
+    struct Case {
+        const char *name;
+        From from;
+        bool byMenu;
+    };
+    const Case cases[] = {
+        {"button, windowed", Windowed, false},
+        {"menu, windows shrunk to their title bars", ShrunkWindows, true},
+        {"button, embedded after Maximize", Maximized, false},
+        {"menu, embedded after a double click on a title bar", DoubleClickedTitle, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openClient();
+        if (c.from == ShrunkWindows)
+            for (int g = 0; g < 3; ++g)
+                SetWindowBounds(form->FindGroupWindow(g), 10 * g, 10 * g, 102, 28);
+        if (c.from == Maximized)
+            form->CommandMessage(cmMaximizeAll, 0);
+        if (c.from == DoubleClickedTitle)
+            doubleClickTitle(form->FindGroupWindow(1));
+        ASSERT_EQ(form->GroupsWindowed, c.from == Windowed || c.from == ShrunkWindows);
+
+        if (c.byMenu) {
+            chooseFromMenu("&Window", "&Cascade");
+        } else {
+            const QPoint at = inWindow(form->BtnCascade, form->BtnCascade->rect().center());
+            ASSERT_EQ(form->childAt(at), form->BtnCascade);
+            click(at);
+        }
+        EXPECT_TRUE(form->GroupsWindowed);
+        const QRect client = form->ClientArea->rect();
+        const int step = form->ClientArea->TitleBarHeight();
+        const std::vector<TMdiChild *> stacked = form->ClientArea->ChildrenInStackingOrder();
+        ASSERT_EQ(stacked.size(), 3u);
+        for (size_t i = 0; i < stacked.size(); ++i) {
+            TMdiChild *w = stacked[i];
+            SCOPED_TRACE(w->windowTitle().toStdString());
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_FALSE(w->isMaximized());
+            EXPECT_TRUE(client.contains(w->geometry()));
+            EXPECT_GE(w->width(), client.width() / 3);
+            EXPECT_GE(w->height(), client.height() / 3);
+            EXPECT_EQ(w->geometry().topLeft(), QPoint(int(i) * step, int(i) * step));
+            const QPoint title = inWindow(w, QPoint(w->width() / 2, TMdiChild::BorderWidth() + 2));
+            EXPECT_EQ(form->childAt(title), w) << "its title shows";
+            auto *g = qobject_cast<TFormGroup *>(w);
+            ASSERT_NE(g, nullptr);
+            EXPECT_EQ(g->widget(), g->DataGridGroup);
+            EXPECT_GT(g->DataGridGroup->height(), 4 * g->DataGridGroup->RowHeight()) << "its table shows rows";
+        }
+        closeClient();
+    }
+}
+
+// Embedded, the active window is the one whose table the user sees: Next
+// and Previous bring the next and the previous group's table to the front
+// in the windows' order, a side bar tab brings its own, and Close closes
+// the table in front, after which the next one comes to the front; the
+// side bar names the group shown throughout.
+TEST_F(UserSession, EmbeddedNextPreviousTabAndCloseActOnTheTableInFront)
+{
+    openClient();
+    doubleClickTitle(form->FindGroupWindow(1));
+    ASSERT_FALSE(form->GroupsWindowed);
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        int front;
+    };
+    const Step steps[] = {
+        {"maximized", [] {}, 1},
+        {"Next", [&] { chooseFromMenu("&Window", "&Next"); }, 2},
+        {"Next again, round to the first", [&] { chooseFromMenu("&Window", "&Next"); }, 0},
+        {"Previous", [&] { chooseFromMenu("&Window", "&Previous"); }, 2},
+        {"Previous again", [&] { chooseFromMenu("&Window", "&Previous"); }, 1},
+        {"the tab of Group 1's neighbour", [&] { click(sideBarHeader(0)); }, 0},
+        {"Close", [&] { chooseFromMenu("&Window", "Cl&ose"); }, 1},
+        {"Close again", [&] { chooseFromMenu("&Window", "Cl&ose"); }, 2},
+    };
+    std::vector<int> closed;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        const int before = groupInFront();
+        s.act();
+        settle();
+        if (std::string(s.what).rfind("Close", 0) == 0) {
+            closed.push_back(before);
+            EXPECT_EQ(form->FindGroupWindow(before), nullptr) << "the table that was in front is closed";
+        }
+        EXPECT_EQ(groupInFront(), s.front);
+        EXPECT_EQ(activeGroup(), s.front);
+        EXPECT_EQ(openTabGroup(), s.front);
+        TFormGroup *front = form->FindGroupWindow(s.front);
+        ASSERT_NE(front, nullptr);
+        EXPECT_FALSE(front->isVisible()) << "embedded";
+        const bool byTab = std::string(s.what).find("tab") != std::string::npos;
+        EXPECT_EQ(QApplication::focusWidget(), byTab ? static_cast<QWidget *>(form->GroupsSideBar) : front->DataGridGroup)
+            << "the keyboard with the table in front, or with the side bar that chose it";
+    }
+    EXPECT_EQ(closed, (std::vector<int>{0, 1}));
+    EXPECT_EQ(form->ClientArea->ChildCount(), 1);
+}
+
+// Tile lays the windows out inside the client area as it is: with a hundred
+// groups they cannot all have a useful size side by side and overlap, and
+// the main window keeps its place and size.
+TEST_F(UserSession, TileWithAHundredGroupsLeavesTheMainWindowWhereItIs)
+{
+    ServerProcess big({"--groups", "100", "--courses", "2"});
+    ASSERT_TRUE(big.running());
+    writeServerProfile(0, "Demo", big);
+    openClient(100);
+    const QRect frame = form->frameGeometry(), inside = form->geometry();
+    const QRect client = form->ClientArea->geometry();
+    const QPoint at = inWindow(form->BtnTile, form->BtnTile->rect().center());
+    ASSERT_EQ(form->childAt(at), form->BtnTile);
+    click(at);
+    EXPECT_EQ(form->frameGeometry(), frame);
+    EXPECT_EQ(form->geometry(), inside);
+    EXPECT_EQ(form->ClientArea->geometry(), client);
+    for (TMdiChild *w : form->ClientArea->Children()) {
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(form->ClientArea->rect().contains(w->geometry()));
+        const QPoint title = inWindow(w, QPoint(TMdiChild::BorderWidth() + TMdiChild::TitleHeight() + 6,
+                                                TMdiChild::BorderWidth() + 2));
+        EXPECT_EQ(form->childAt(title), w) << "its title shows";
+    }
+    closeClient();
 }
 
 TEST_F(UserSession, TheFiguresArriveWithTheGroupsNotOneRefreshIntervalLater)

@@ -15,6 +15,7 @@
 #include "HelpWindows.h"
 #include "HideBars.h"
 #include "Main.h"
+#include "MdiAreas.h"
 #include "MessageTable.h"
 #include "Profiles.h"
 #include "Resources.h"
@@ -34,11 +35,11 @@
 #include <QTest>
 #include <QDir>
 #include <QFile>
-#include <QMdiArea>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -408,6 +409,96 @@ TEST_F(MainWindow, TheGroupListKeepsTheUsersTabOrderAndTheStoredOneAfterAnOpen)
     EXPECT_EQ(tabGroups(), (std::vector<int>{0, 1, 2, 3})) << "another number of groups: the server's order";
 }
 
+namespace {
+
+// Counts the show events each object gets, while it exists.
+class ShowCounter : public QObject {
+public:
+    ShowCounter() { qApp->installEventFilter(this); }
+    ~ShowCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            ++shows[watched];
+        return false;
+    }
+    std::map<QObject *, int> shows;
+};
+
+} // namespace
+
+// A group list adds one tab after the other, and every addition raises the
+// side bar's select; what the select shows is shown once, after the list:
+// each group window (and its table) is shown at most once while the list
+// is taken in, and only the window of the tab open at the end is activated,
+// once.
+TEST_F(MainWindow, AGroupListShowsEachWindowOnceAndActivatesOnlyTheOpenTabsWindowAfterTheList)
+{
+    constexpr int Groups = 40;
+    struct Case {
+        const char *what;
+        bool again;      // a list again while the profile stays open, with this tab open
+        int openTab;
+        bool windowed;
+    };
+    const Case cases[] = {
+        {"the first list", false, 0, true},
+        {"a list again with tab 7 open", true, 7, true},
+        {"a list again in embedded mode with tab 12 open", true, 12, false},
+    };
+    {
+        std::lock_guard l(script.m);
+        script.groups.clear();
+        for (int g = 0; g < Groups; ++g)
+            script.groups.push_back({"Group " + std::to_string(g), {{"a"}, {"b"}}});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.again) {
+            form->GroupsSideBar->SetSelect(c.openTab);
+            form->ApplyGroupWindowMode(c.windowed);
+        }
+        struct Activation {
+            TMdiChild *window;
+            int tabs;   // the side bar's tabs at the time
+        };
+        std::vector<Activation> activations;
+        const QMetaObject::Connection watch =
+            QObject::connect(form->ClientArea, &TMdiArea::childActivated, [&](TMdiChild *w) {
+                if (w)
+                    activations.push_back({w, form->GroupsSideBar->Tabs().Count()});
+            });
+        ShowCounter counter;
+        if (c.again)
+            groupList();
+        else
+            openAndConnect();
+        QObject::disconnect(watch);
+
+        ASSERT_EQ(form->GroupsSideBar->Tabs().Count(), Groups);
+        EXPECT_EQ(form->GroupsSideBar->Select(), c.openTab);
+        for (int g = 0; g < Groups; ++g) {
+            TFormGroup *w = form->FindGroupWindow(g);
+            ASSERT_NE(w, nullptr) << g;
+            EXPECT_LE(counter.shows[w], 1) << g;
+            EXPECT_LE(counter.shows[w->DataGridGroup], 1) << g;
+            EXPECT_EQ(w->isVisible(), c.windowed) << g;
+        }
+        const int openGroup = int(form->GroupsSideBar->Tabs().Objects(c.openTab));
+        ASSERT_EQ(activations.size(), 1u);
+        EXPECT_EQ(activations[0].window, form->FindGroupWindow(openGroup));
+        EXPECT_EQ(activations[0].tabs, Groups) << "after the list";
+        EXPECT_EQ(form->ClientArea->ActiveChild(), form->FindGroupWindow(openGroup));
+        if (!c.windowed) {
+            // embedded, the open tab's table stands in front
+            TFormGroup *front = form->FindGroupWindow(openGroup);
+            const QPoint centre = form->ClientArea->rect().center();
+            QWidget *at = form->ClientArea->childAt(centre);
+            EXPECT_TRUE(at == front->DataGridGroup || front->DataGridGroup->isAncestorOf(at));
+        }
+    }
+}
+
 TEST_F(MainWindow, ClosingAProfileSavesWhatTheNextOpenRestores)
 {
     openAndConnect();
@@ -618,7 +709,7 @@ TEST_F(MainWindow, F1ShowsTheHelpPanelOfTheControlWithTheFocus)
     form->GroupsSideBar->setFocus();
     QTest::keyClick(form->GroupsSideBar, Qt::Key_F1);
     TFormGroup *w = form->FindGroupWindow(1);
-    form->ClientArea->setActiveSubWindow(w);
+    form->ClientArea->SetActiveChild(w);
     w->DataGridGroup->setFocus();
     QTest::keyClick(w->DataGridGroup, Qt::Key_F1);
     form->ApplyGroupWindowMode(false);
@@ -721,7 +812,7 @@ TEST_F(MainWindow, EveryGroupHasAWindowJoinedToItsTabByTheGroupNumber)
     }
     EXPECT_EQ(form->FindGroupWindow(3), nullptr);
     form->GroupsSideBar->SetSelect(0);
-    EXPECT_EQ(form->ClientArea->activeSubWindow(), form->FindGroupWindow(0));
+    EXPECT_EQ(form->ClientArea->ActiveChild(), form->FindGroupWindow(0));
 
     form->CommandMessage(cmMaximizeAll, 0);
     EXPECT_FALSE(form->GroupsWindowed) << "a maximized group window embeds the tables";
@@ -731,9 +822,9 @@ TEST_F(MainWindow, EveryGroupHasAWindowJoinedToItsTabByTheGroupNumber)
     EXPECT_TRUE(form->GroupsWindowed);
 
     groupList();   // again: the windows are made anew
-    EXPECT_EQ(form->ClientArea->subWindowList().size(), 3);
+    EXPECT_EQ(form->ClientArea->ChildCount(), 3);
     CurrentProfile->OpenProfile(-1);
-    EXPECT_EQ(form->ClientArea->subWindowList().size(), 0);
+    EXPECT_EQ(form->ClientArea->ChildCount(), 0);
 }
 
 // Maximizing a group window embeds every table in the main window; the
@@ -758,7 +849,7 @@ TEST_F(MainWindow, ClosingInEmbeddedModeKeepsEveryWindowsStoredPlacement)
 
     openAndConnect();
     // a double click on the title bar of the window in front
-    TFormGroup *front = qobject_cast<TFormGroup *>(form->ClientArea->subWindowList(QMdiArea::StackingOrder).last());
+    TFormGroup *front = qobject_cast<TFormGroup *>(form->ClientArea->ChildrenInStackingOrder().back());
     ASSERT_NE(front, nullptr);
     const QPoint title = front->mapTo(form.get(), QPoint(front->width() / 2, front->contentsMargins().top() / 2));
     ASSERT_EQ(form->childAt(title), front);

@@ -4,13 +4,13 @@
 #include "ExtIniFiles.h"
 #include "GraphView.h"
 #include "GroupView.h"
+#include "MdiAreas.h"
 #include "Profiles.h"
 #include "RuleView.h"
 #include "ViewsPlm.h"
 #include "Windows.h"
 
 #include <QApplication>
-#include <QMdiArea>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,7 +28,7 @@ class MainStandIn : public QWidget, public TCommandTarget {
 public:
     MainStandIn()
     {
-        area = new QMdiArea(this);
+        area = new TMdiArea(this);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(area);
@@ -43,7 +43,7 @@ public:
             if (f)
                 f->SetWindowed(Command != 0x9032);
     }
-    QMdiArea *area;
+    TMdiArea *area;
     std::vector<int> commands;
     bool reacts = true;
     std::vector<QPointer<TFormGroup>> forms;
@@ -148,7 +148,7 @@ protected:
     {
         auto *f = new TFormGroup();   // frees itself when it closes
         f->Tag = group;
-        main.area->addSubWindow(f);
+        main.area->AddChild(f);
         f->SetWindowed(windowed);
         main.forms.push_back(f);
         return *f;
@@ -595,7 +595,7 @@ TEST_F(GroupWindow, MaximizingEmbedsEveryTableAndRestoringReturnsThem)
 {
     TFormGroup &office = open(0);
     TFormGroup &lab = open(1);
-    QWidget *client = main.area->viewport();
+    QWidget *client = main.area;
     office.showMaximized();
     EXPECT_EQ(main.commands, (std::vector<int>{0x9032}));
     for (TFormGroup *f : {&office, &lab}) {
@@ -665,7 +665,7 @@ TEST_F(GroupWindow, AnEmbeddedWindowClosesWithItsTableAndKeepsItsStoredPosition)
     ini().WriteString("$group0", "win_pos", "5,6,105,106");
     TFormGroup &f = open(0, false);
     QPointer<TDataGrid> grid = f.DataGridGroup;
-    EXPECT_EQ(grid->parentWidget(), main.area->viewport());
+    EXPECT_EQ(grid->parentWidget(), main.area);
     EXPECT_TRUE(f.isHidden());
     EXPECT_TRUE(f.FindInGroup(TSearchParams{QStringLiteral("gam"), sfForward}, false));
     EXPECT_EQ(grid->SelectedRow(), 2);
@@ -751,7 +751,7 @@ TEST_F(GroupWindow, TheRulesWindowFollowsTheSelectedCourse)
     TFormGroup &office = open(0);
     TFormGroup &lab = open(1);
     QTest::qWait(10);
-    main.area->setActiveSubWindow(&office);
+    main.area->SetActiveChild(&office);
     EXPECT_EQ(rules->RuleGroup, 0) << "no selection yet: no course asked for";
     EXPECT_EQ(rules->RuleCourse, 0);
     TDataGrid &grid = *office.DataGridGroup;
@@ -763,7 +763,7 @@ TEST_F(GroupWindow, TheRulesWindowFollowsTheSelectedCourse)
     EXPECT_EQ(rules->RuleCourse, 0);
     QTest::mouseClick(lab.DataGridGroup, Qt::LeftButton, {}, QPoint(20, rh + rh / 2));
     EXPECT_EQ(rules->RuleGroup, 1);
-    main.area->setActiveSubWindow(&office);
+    main.area->SetActiveChild(&office);
     EXPECT_EQ(rules->RuleGroup, 0) << "activated with a selection";
     EXPECT_EQ(rules->RuleCourse, 0);
     FormRule = nullptr;

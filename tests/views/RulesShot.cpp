@@ -5,12 +5,12 @@
 #include "Application.h"
 #include "ClientThread.h"
 #include "DockingToolbars.h"
+#include "MdiAreas.h"
 #include "RuleView.h"
 #include "ScriptedPlm.h"
 
 #include <QFont>
 #include <QImage>
-#include <QMdiArea>
 #include <QPixmap>
 #include <QTimer>
 
@@ -39,7 +39,7 @@ int main(int argc, char **argv)
     auto *right = new TDockingFrame(&host, taRight);
     right->resize(200, 340);
     SetAlign(right, alRight);
-    auto *work = new QMdiArea(&host);
+    auto *work = new TMdiArea(&host);
     SetAlign(work, alClient);
     host.show();
 

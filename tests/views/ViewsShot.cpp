@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFont>
 #include <QImage>
-#include <QMdiArea>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,12 +83,12 @@ int main(int argc, char **argv)
         QTest::qWait(900);
     }
 
-    QMdiArea area;
+    TMdiArea area;
     area.resize(640, 420);
     area.show();
     auto *form = new TFormGroup();   // frees itself when it closes
     form->Tag = 0;
-    area.addSubWindow(form);
+    area.AddChild(form);
     form->SetWindowed(true);
     form->move(10, 10);
     form->DataGridGroup->SelectRow(form->DataGridGroup->Count() - 1);
