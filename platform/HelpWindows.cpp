@@ -1,6 +1,8 @@
 #include "HelpWindows.h"
 
 #include "Dialogs.h"
+#include "FormLayout.h"
+#include "Windows.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,6 +45,14 @@ bool THelpWindow::ShowPanel(int context)
         setSearchPaths({QFileInfo(m_fileName).absolutePath()});
         setHtml(QString::fromUtf8(f.readAll()));
         m_loaded = true;
+    }
+    // Shown again, it opens where it was; the first time, in the middle of
+    // the screen. Either way all of it is on the screen.
+    if (isHidden()) {
+        if (!m_placed)
+            CenterOnScreen(this);
+        m_placed = true;
+        FitWindowToScreen(this);
     }
     show();
     raise();
