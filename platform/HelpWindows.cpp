@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "FormLayout.h"
+#include "ScrollBars.h"
 #include "Windows.h"
 
 #include <QFile>
@@ -59,6 +60,12 @@ bool THelpWindow::ShowPanel(int context)
     activateWindow();
     scrollToAnchor(AnchorOf(context));
     return true;
+}
+
+void THelpWindow::wheelEvent(QWheelEvent *e)
+{
+    if (!WheelScrollsSideways(e, horizontalScrollBar()))
+        QTextBrowser::wheelEvent(e);
 }
 
 void SetHelpFile(const QString &fileName)

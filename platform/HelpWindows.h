@@ -6,7 +6,7 @@
 // or unreadable file gives an error box and no window. The window is
 // created on the first request and lives until SetHelpFile is called again
 // or ReleaseHelpWindow runs. It opens in the middle of the screen, and
-// always wholly on the screen.
+// always wholly on the screen. Shift with the wheel scrolls it sideways.
 #pragma once
 
 #include <QString>
@@ -24,6 +24,9 @@ public:
     bool ShowPanel(int context);
     // The anchor a help request shows.
     static QString AnchorOf(int context);
+
+protected:
+    void wheelEvent(QWheelEvent *e) override;
 
 private:
     QString m_fileName;

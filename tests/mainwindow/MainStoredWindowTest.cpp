@@ -1,7 +1,9 @@
 // The whole client against plm-server with the window rectangles a profile
 // may hold, however large: the windows fit where they can be seen, the main
-// window paints and the process stays small; the help window on the screen.
+// window paints and the process stays small; and the wheel over a group's
+// table as the window system delivers it; the help window on the screen.
 #include "ClientThread.h"
+#include "DataGrids.h"
 #include "DialogRecorder.h"
 #include "ExtIniFiles.h"
 #include "FindCourse.h"
@@ -11,11 +13,13 @@
 #include "Profiles.h"
 #include "ServerProfile.h"
 #include "SideBars.h"
+#include "WheelInput.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QMdiArea>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <climits>
@@ -155,6 +159,24 @@ TEST_F(StoredSession, StoredRectanglesOfAnySizeFitTheScreenAndTheMainWindowPaint
     std::printf("peak resident memory: %ld MB (at most %ld)\n", peak, MostMegabytes);
     EXPECT_GT(peak, 0);
     EXPECT_LT(peak, MostMegabytes) << "a backing store for the stored size";
+}
+
+TEST_F(StoredSession, TheWheelOverAGroupsRowsScrollsItsTableByTheWheelStep)
+{
+    openClient();
+    TFormGroup *w = form->FindGroupWindow(0);
+    ASSERT_NE(w, nullptr);
+    TDataGrid *grid = w->DataGridGroup;
+    ASSERT_FALSE(grid->ScrollBar()->isHidden()) << "60 courses do not fit";
+    const QPoint row(20, grid->RowHeight() * 3);   // a course name, in Qt coordinates
+    ASSERT_EQ(form->childAt(grid->mapTo(form.get(), row)), grid) << "the table lies under the pointer";
+    const int step = QApplication::wheelScrollLines();
+
+    turnWheel(grid, row, notchesDown(2));
+    EXPECT_EQ(grid->TopRow(), 2 * step);
+    EXPECT_EQ(grid->ScrollBar()->value(), 2 * step);
+    turnWheel(grid, row, notchesDown(-1));
+    EXPECT_EQ(grid->TopRow(), step);
 }
 
 // The help window opens in the middle of the screen; moved partly off the
