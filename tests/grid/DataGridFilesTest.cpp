@@ -24,8 +24,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -661,16 +675,14 @@ TEST_F(Shipped, AnUnwritableTargetShowsTheOpenErrorAndOpensNoSave)
         save.LoadPlugins(folder);
         for (const QString &target : {home.path() + QStringLiteral("/missing/out.x"), home.path()}) {
             dialogs.Boxes.clear();
-            // a directory exists: the overwrite question comes first
-            if (target == home.path())
-                dialogs.Answers = {mrYes};
+            // a directory is refused before the overwrite question
             answerSave(target);
             EXPECT_FALSE(save.BeginExport(QStringLiteral("T"))) << name;
             EXPECT_FALSE(save.SaveOpen()) << name;
             std::vector<QString> texts;
             for (const auto &b : dialogs.Boxes)
                 texts.push_back(b.Text);
-            ASSERT_FALSE(texts.empty()) << name;
+            ASSERT_EQ(texts.size(), 1u) << name;
             EXPECT_EQ(texts.back(), QStringLiteral("File open/create error.\n") + target) << name;
             save.EndExport();
         }
@@ -746,12 +758,195 @@ TEST_F(Shipped, ANameTypedWithoutAnExtensionGetsTheChosenConvertersOne)
     }
 }
 
+namespace {
+
+// Should a save open a pipe for writing, it would wait there for a reader:
+// after a long while this opens one, so that the save goes on and the test
+// fails instead of hanging. Only catches a hang; the save itself must not
+// wait at all.
+class PipeReader {
+public:
+    explicit PipeReader(const QString &pipe) : m_pipe(QFile::encodeName(pipe))
+    {
+        m_thread = std::thread([this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_done.wait_for(lock, std::chrono::seconds(30), [this] { return m_ended; })) {
+                m_fd = ::open(m_pipe.constData(), O_RDONLY | O_NONBLOCK);
+                m_opened = true;
+            }
+        });
+    }
+    ~PipeReader()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_ended = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool Opened() const { return m_opened; }
+
+private:
+    QByteArray m_pipe;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_ended = false;
+    std::atomic<bool> m_opened{false};
+    int m_fd = -1;
+};
+
+} // namespace
+
+// A target that exists and is no regular file is refused with message 41
+// naming it, before the overwrite question and before any converter sees
+// it; a regular one, also behind a link, is saved to as before. Through the
+// recording converter (which opens nothing) and the shipped CSV one (which
+// opens the file).
+TEST_F(Shipped, ASaveToWhatIsNoRegularFileIsRefusedBeforeAnyConverter)
+{
+    struct Target {
+        const char *what;
+        std::function<QString(const QString &home)> make;
+        bool refused;
+    };
+    const Target targets[] = {
+        {"a named pipe without a reader",
+         [](const QString &home) {
+             const QString p = home + QStringLiteral("/pipe");
+             EXPECT_EQ(mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+             return p;
+         },
+         true},
+        {"a link to a named pipe",
+         [](const QString &home) {
+             const QString p = home + QStringLiteral("/linked-pipe");
+             EXPECT_EQ(mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+             EXPECT_TRUE(QFile::link(p, home + QStringLiteral("/link-to-pipe")));
+             return home + QStringLiteral("/link-to-pipe");
+         },
+         true},
+        {"a folder",
+         [](const QString &home) {
+             EXPECT_TRUE(QDir(home).mkdir(QStringLiteral("a-folder")));
+             return home + QStringLiteral("/a-folder");
+         },
+         true},
+        {"a device", [](const QString &) { return QStringLiteral("/dev/null"); }, true},
+        {"a socket",
+         [](const QString &home) {
+             const QString p = home + QStringLiteral("/socket");
+             sockaddr_un a{};
+             a.sun_family = AF_UNIX;
+             std::snprintf(a.sun_path, sizeof a.sun_path, "%s", QFile::encodeName(p).constData());
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+             ::close(fd);   // the socket file stays
+             return p;
+         },
+         true},
+        {"a regular file",
+         [](const QString &home) {
+             const QString p = home + QStringLiteral("/regular.csv");
+             QFile(p).open(QIODevice::WriteOnly);
+             return p;
+         },
+         false},
+        {"a link to a regular file",
+         [](const QString &home) {
+             const QString p = home + QStringLiteral("/linked.csv");
+             QFile(p).open(QIODevice::WriteOnly);
+             EXPECT_TRUE(QFile::link(p, home + QStringLiteral("/link-to-file")));
+             return home + QStringLiteral("/link-to-file");
+         },
+         false},
+    };
+    install(QStringLiteral("recording.so"));
+    install(QStringLiteral("csv.so"), QString(), SHIPPED_PLUGIN_DIR);
+    makeGrids();
+    TSaveDataGrid save;
+    save.LoadPlugins(folder);
+    ASSERT_EQ(save.Converters().Count(), 2);
+    int recording = 0;
+    while (recording < 2 && !save.Converters().Strings(recording).startsWith(QStringLiteral("Recording|")))
+        ++recording;
+    ASSERT_LT(recording, 2);
+    const TModuleHandle recorder = TModuleHandle(save.Converters().Objects(recording));
+    auto clearRecording = reinterpret_cast<void (*)()>(ProcAddr(recorder, "clearrecording"));
+    ASSERT_NE(clearRecording, nullptr);
+
+    for (const Target &t : targets) {
+        for (const int converter : {recording, 1 - recording}) {
+            const bool throughRecorder = converter == recording;
+            SCOPED_TRACE(std::string(t.what) + (throughRecorder ? ", recording converter" : ", CSV converter"));
+            QTemporaryDir place;   // a fresh target each time
+            const QString target = t.make(place.path());
+            clearRecording();
+            dialogs.Boxes.clear();
+            dialogs.Answers = {mrYes};   // should it ask: overwrite
+            answerSave(target, converter + 1);
+            bool opened;
+            {
+                PipeReader reader(QFileInfo(target).canonicalFilePath());
+                opened = save.BeginExport(QStringLiteral("T"));
+                if (opened) {
+                    save.ExportGrid(second, secondTitle);
+                    save.EndExport();
+                }
+                EXPECT_FALSE(reader.Opened()) << "the save waited for a reader of the pipe";
+            }
+            const QStringList calls = recorded(recorder);
+            if (t.refused) {
+                EXPECT_FALSE(opened);
+                ASSERT_EQ(dialogs.Boxes.size(), 1u);
+                EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Error);
+                EXPECT_EQ(dialogs.Boxes[0].Text, QStringLiteral("File open/create error.\n") + target);
+                EXPECT_TRUE(calls.isEmpty()) << calls.join(u' ').toStdString();
+            } else {
+                EXPECT_TRUE(opened);
+                ASSERT_EQ(dialogs.Boxes.size(), 1u);
+                EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Question);
+                if (throughRecorder) {
+                    ASSERT_FALSE(calls.isEmpty());
+                    EXPECT_TRUE(calls.first().startsWith(QStringLiteral("beginsave ") + target + u'|'))
+                        << calls.first().toStdString();
+                } else {
+                    EXPECT_GT(QFileInfo(target).size(), 0);
+                }
+            }
+            save.EndExport();
+        }
+    }
+}
+
 TEST_F(Shipped, ASaveToAFullDiskShowsTheWriteError)
 {
-    // "/dev/full" opens but refuses every write, as a full disk does
-    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
-        GTEST_SKIP() << "no /dev/full here";
+    // A regular file that takes no byte, as on a full disk: the process may
+    // write no file beyond 0 bytes while the limit stands (the write fails
+    // instead of raising SIGXFSZ). A device is no save target, so
+    // "/dev/full" cannot stand in for the full disk here.
+    struct FullDisk {
+        FullDisk()
+        {
+            getrlimit(RLIMIT_FSIZE, &previous);
+            rlimit none = previous;
+            none.rlim_cur = 0;
+            setrlimit(RLIMIT_FSIZE, &none);
+            handler = std::signal(SIGXFSZ, SIG_IGN);
+        }
+        ~FullDisk()
+        {
+            setrlimit(RLIMIT_FSIZE, &previous);
+            std::signal(SIGXFSZ, handler);
+        }
+        rlimit previous{};
+        void (*handler)(int) = SIG_DFL;
+    };
     makeGrids();
+    const QString target = home.path() + QStringLiteral("/full.out");
     for (const char *name : {"csv.so", "html.so", "text.so"}) {
         SCOPED_TRACE(name);
         QDir(folder).removeRecursively();
@@ -759,17 +954,22 @@ TEST_F(Shipped, ASaveToAFullDiskShowsTheWriteError)
         install(QString::fromUtf8(name), QString(), SHIPPED_PLUGIN_DIR);
         TSaveDataGrid save;
         save.LoadPlugins(folder);
+        QFile(target).open(QIODevice::WriteOnly);
         dialogs.Boxes.clear();
         dialogs.Answers = {mrYes};   // it exists: overwrite
-        answerSave(QStringLiteral("/dev/full"));
-        ASSERT_TRUE(save.BeginExport(QStringLiteral("T")));
-        save.ExportGrid(first, firstTitle);
-        save.ExportGrid(second, secondTitle);
-        save.EndExport();
+        answerSave(target);
+        {
+            FullDisk full;
+            ASSERT_TRUE(save.BeginExport(QStringLiteral("T")));
+            save.ExportGrid(first, firstTitle);
+            save.ExportGrid(second, secondTitle);
+            save.EndExport();
+        }
         ASSERT_EQ(dialogs.Boxes.size(), 2u);
         EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Question);
         EXPECT_EQ(dialogs.Boxes[1].Kind, TMsgKind::Error);
-        EXPECT_EQ(dialogs.Boxes[1].Text, QStringLiteral("File /dev/full write error. The file is incomplete."));
+        EXPECT_EQ(dialogs.Boxes[1].Text, QStringLiteral("File %1 write error. The file is incomplete.").arg(target));
+        EXPECT_EQ(QFileInfo(target).size(), 0);
     }
 }
 
