@@ -422,6 +422,54 @@ std::vector<QString> strings(const QJsonArray &a)
 
 class Shipped : public Export {
 protected:
+    void TearDown() override
+    {
+        if (!runningIn.isEmpty())
+            QDir::setCurrent(runningIn);
+    }
+
+    // The next save dialog is the real one. The user picks the file type at
+    // entry (from 0) of its list with the keyboard, types the name and
+    // presses Enter; the types it offered are kept in offered. What the
+    // dialog remembers goes into the home folder, not into the user's
+    // settings, and it opens in the folder the program runs in: the home
+    // folder here.
+    void pickInTheRealDialog(int entry, const QString &typed)
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+        if (runningIn.isEmpty())
+            runningIn = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(home.path()));
+        dialogs.OnSaveDialog = [this, entry, typed](const TSaveDialogRequest &request) {
+            QTimer::singleShot(0, [this, entry, typed] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                ASSERT_NE(dialog, nullptr);
+                auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                if (types && name) {
+                    offered.clear();
+                    for (int i = 0; i < types->count(); ++i)
+                        offered << types->itemText(i);
+                    QTest::keyClick(types, Qt::Key_Home);
+                    for (int i = 0; i < entry; ++i)
+                        QTest::keyClick(types, Qt::Key_Down);
+                    QTest::keyClicks(name, typed);
+                    QTest::keyClick(name, Qt::Key_Return);
+                } else {
+                    ADD_FAILURE() << "the dialog's file type and name fields are not found";
+                }
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            chosen = RunSystemSaveDialog(request);
+            return chosen;
+        };
+    }
+
+    QStringList offered;
+    TSaveDialogAnswer chosen;
+    QString runningIn;
+
     // Exports both grids through the shipped converter and returns the file.
     QString exportWith(const QString &converter, const QString &suffix)
     {
@@ -692,14 +740,6 @@ TEST_F(Shipped, AnUnwritableTargetShowsTheOpenErrorAndOpensNoSave)
 
 TEST_F(Shipped, ANameTypedWithoutAnExtensionGetsTheChosenConvertersOne)
 {
-    // what the real dialog remembers goes here, not into the user's
-    // settings; it opens in the folder the program runs in
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
-    struct BackAtTheEnd {
-        QString folder = QDir::currentPath();
-        ~BackAtTheEnd() { QDir::setCurrent(folder); }
-    } runningIn;
-    ASSERT_TRUE(QDir::setCurrent(home.path()));
     for (const char *name : {"csv.so", "html.so", "text.so"})
         install(QString::fromUtf8(name), QString(), SHIPPED_PLUGIN_DIR);
     makeGrids();
@@ -724,28 +764,7 @@ TEST_F(Shipped, ANameTypedWithoutAnExtensionGetsTheChosenConvertersOne)
             if (save.Converters().Strings(i).startsWith(QString::fromUtf8(c.converter) + u'|'))
                 filter = i;
         ASSERT_GE(filter, 0);
-        // the user picks the file type with the keyboard, types the name and
-        // presses Enter in the real dialog
-        dialogs.OnSaveDialog = [&](const TSaveDialogRequest &request) {
-            QTimer::singleShot(0, [&] {
-                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-                ASSERT_NE(dialog, nullptr);
-                auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
-                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-                if (types && name) {
-                    QTest::keyClick(types, Qt::Key_Home);
-                    for (int i = 0; i < filter; ++i)
-                        QTest::keyClick(types, Qt::Key_Down);
-                    QTest::keyClicks(name, QString::fromUtf8(c.typed));
-                    QTest::keyClick(name, Qt::Key_Return);
-                } else {
-                    ADD_FAILURE() << "the dialog's file type and name fields are not found";
-                }
-                if (dialog->isVisible())
-                    dialog->reject();
-            });
-            return RunSystemSaveDialog(request);
-        };
+        pickInTheRealDialog(filter, QString::fromUtf8(c.typed));
         dialogs.Boxes.clear();
         ASSERT_TRUE(save.BeginExport(QStringLiteral("Period")));
         save.ExportGrid(second, secondTitle);
@@ -754,6 +773,82 @@ TEST_F(Shipped, ANameTypedWithoutAnExtensionGetsTheChosenConvertersOne)
         EXPECT_GT(QFileInfo(home.path() + u'/' + QString::fromUtf8(c.file)).size(), 0);
         if (std::strcmp(c.typed, c.file) != 0) {
             EXPECT_FALSE(QFileInfo::exists(home.path() + u'/' + QString::fromUtf8(c.typed)));
+        }
+    }
+}
+
+// Each file type the dialog offers, picked there, saves through the
+// converter it names: the file holds what that converter writes when it is
+// chosen by its number (the libraries built for the tests write their own
+// path, so two alike differ).
+TEST_F(Shipped, EachFileTypeTheUserPicksSavesThroughItsOwnConverter)
+{
+    struct Library {
+        const char *from;
+        const char *name;
+        const char *as;
+    };
+    struct Folder {
+        const char *what;
+        std::vector<Library> libraries;
+        int offered;   // file types in the dialog
+    };
+    const Folder folders[] = {
+        {"one with neither description nor mask",
+         {{TEST_PLUGIN_DIR, "signing.so", "a.so"}, {TEST_PLUGIN_DIR, "nameless.so", "b.so"},
+          {TEST_PLUGIN_DIR, "signing_other.so", "c.so"}},
+         2},
+        {"two alike", {{TEST_PLUGIN_DIR, "signing.so", "one.so"}, {TEST_PLUGIN_DIR, "signing.so", "two.so"}}, 2},
+        {"the usual three",
+         {{SHIPPED_PLUGIN_DIR, "csv.so", "csv.so"}, {SHIPPED_PLUGIN_DIR, "html.so", "html.so"},
+          {SHIPPED_PLUGIN_DIR, "text.so", "text.so"}},
+         3},
+    };
+    makeGrids();
+    const auto content = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(no file)");
+    };
+    int n = 0;
+    for (const Folder &folder : folders) {
+        SCOPED_TRACE(folder.what);
+        const QString prefix = QStringLiteral("folder%1-").arg(n++);   // new files for each folder
+        QDir(this->folder).removeRecursively();
+        QDir().mkpath(this->folder);
+        for (const Library &l : folder.libraries)
+            install(QString::fromUtf8(l.name), QString::fromUtf8(l.as), l.from);
+        TSaveDataGrid save;
+        save.LoadPlugins(this->folder);
+        ASSERT_EQ(save.Converters().Count(), int(folder.libraries.size()));
+
+        // what each converter writes, chosen by its number
+        std::vector<QByteArray> written;
+        std::vector<int> listed;   // the converters the dialog lists, in order
+        for (int i = 0; i < save.Converters().Count(); ++i) {
+            const QString file = home.path() + u'/' + prefix + QStringLiteral("by-number-%1").arg(i);
+            answerSave(file, i + 1);
+            ASSERT_TRUE(save.BeginExport(QStringLiteral("Period")));
+            save.ExportGrid(second, secondTitle);
+            save.EndExport();
+            written.push_back(content(file));
+            if (save.Converters().Strings(i) != QStringLiteral("|"))
+                listed.push_back(i);
+        }
+        for (size_t a = 0; a < written.size(); ++a)
+            for (size_t b = a + 1; b < written.size(); ++b)
+                ASSERT_NE(written[a], written[b]) << "converters " << a << " and " << b << " write alike";
+
+        for (int entry = 0; entry < int(listed.size()); ++entry) {
+            SCOPED_TRACE("file type " + std::to_string(entry));
+            pickInTheRealDialog(entry, prefix + QStringLiteral("picked-%1").arg(entry));
+            dialogs.Boxes.clear();
+            ASSERT_TRUE(save.BeginExport(QStringLiteral("Period")));
+            save.ExportGrid(second, secondTitle);
+            save.EndExport();
+            EXPECT_TRUE(dialogs.Boxes.empty());
+            EXPECT_EQ(offered.size(), folder.offered);
+            EXPECT_EQ(content(chosen.FileName), written[size_t(listed[size_t(entry)])])
+                << "saved through another converter than " << save.Converters().Strings(listed[size_t(entry)]).toStdString();
         }
     }
 }
