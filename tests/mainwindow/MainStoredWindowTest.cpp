@@ -2,25 +2,19 @@
 // may hold, however large: the windows fit where they can be seen, the main
 // window paints and the process stays small; and the wheel over a group's
 // table as the window system delivers it; the help window on the screen.
-#include "ClientThread.h"
+#include "ClientSession.h"
 #include "DataGrids.h"
-#include "DialogRecorder.h"
 #include "ExtIniFiles.h"
-#include "FindCourse.h"
 #include "GroupView.h"
 #include "HelpWindows.h"
 #include "Main.h"
 #include "Profiles.h"
-#include "ServerProfile.h"
-#include "SideBars.h"
 #include "WheelInput.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QMdiArea>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <climits>
 #include <cstdio>
@@ -50,41 +44,17 @@ constexpr long MostMegabytes = 400;
 constexpr long MostMegabytes = 200;
 #endif
 
-// The client with the default profile of a running server, started as the
-// program starts it and ended by closing its main window.
-class StoredSession : public ::testing::Test {
+class StoredSession : public ClientSession {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.running());
-        ProfilesInit();
-        FindCourseInit();
-        HomeDir = dir.path() + u'/';
-        writeServerProfile(0, "Stored", server);
-    }
+    StoredSession() : ClientSession({"--groups", "2", "--courses", "60"}, "Stored") {}
 
-    void TearDown() override
-    {
-        closeClient();
-        FindCourseExit();
-        ProfilesExit();
-    }
-
-    void setKey(const QString &section, const QString &key, const QString &value)
-    {
-        TExtIniFile ini(ProfileFileName(0));
-        ini.WriteString(section, key, value);
-    }
-
-    // Up to the first statistics in every group window.
+    // Up to both group windows showing their courses.
     void openClient()
     {
-        form = std::make_unique<TFormMain>();
-        FormMain = form.get();
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        ASSERT_TRUE(waitFor([] { return CurrentProfile->Number == 0; })) << "the default profile";
+        showClient();
+        waitForTheProfile();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(waitFor([&] {
             for (int g = 0; g < 2; ++g) {
                 const TFormGroup *w = form->FindGroupWindow(g);
@@ -93,23 +63,7 @@ protected:
             }
             return true;
         })) << "both group windows with their courses";
-        waitFor([] { return false; }, 100);   // the pending repaints and layouts
     }
-
-    void closeClient()
-    {
-        if (!form)
-            return;
-        form->close();
-        form.reset();
-        FormMain = nullptr;
-        FreeClient();
-    }
-
-    ServerProcess server{{"--groups", "2", "--courses", "60"}};
-    QTemporaryDir dir;
-    DialogRecorder dialogs;   // message 42: no converters here
-    std::unique_ptr<TFormMain> form;
 };
 
 } // namespace
@@ -140,13 +94,8 @@ TEST_F(StoredSession, StoredRectanglesOfAnySizeFitTheScreenAndTheMainWindowPaint
             EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << "group window " << g;
         }
         // what the window shows is what it paints: a backing store of its size
-        const QImage shown = form->screen()->grabWindow(form->winId()).toImage();
-        EXPECT_EQ(shown.size(), form->size() * form->devicePixelRatio()) << "no backing store of the window's size";
-        if (shown.size() == form->size() * form->devicePixelRatio()) {
-            EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32),
-                      form->grab().toImage().convertToFormat(QImage::Format_RGB32))
-                << "the main window does not show what it paints";
-        }
+        EXPECT_TRUE(waitFor([&] { return onScreen(form.get(), form->rect()) == freshlyPainted(form.get(), form->rect()); }))
+            << "the main window does not show what it paints";
         closeClient();
 
         // saved again on the screen, so the next start begins there
@@ -169,7 +118,8 @@ TEST_F(StoredSession, TheWheelOverAGroupsRowsScrollsItsTableByTheWheelStep)
     TDataGrid *grid = w->DataGridGroup;
     ASSERT_FALSE(grid->ScrollBar()->isHidden()) << "60 courses do not fit";
     const QPoint row(20, grid->RowHeight() * 3);   // a course name, in Qt coordinates
-    ASSERT_EQ(form->childAt(grid->mapTo(form.get(), row)), grid) << "the table lies under the pointer";
+    ASSERT_TRUE(waitFor([&] { return form->childAt(grid->mapTo(form.get(), row)) == grid; }))
+        << "the table lies under the pointer";
     const int step = QApplication::wheelScrollLines();
 
     turnWheel(grid, row, notchesDown(2));
