@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QSignalBlocker>
+#include <algorithm>
 
 namespace {
 
@@ -63,6 +65,38 @@ QChar convertCase(QChar c, int caseMode)
     if (caseMode == 2 && c >= u'A' && c <= u'Z')
         return QChar(c.unicode() - u'A' + u'a');
     return c;
+}
+
+// The keys the field's own edit commands take (TEdit::KeyDown): they go
+// through the mask as those commands do.
+bool isEditCommand(const QKeyEvent *e)
+{
+    return e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo) ||
+           e->matches(QKeySequence::Cut);
+}
+
+// What a key deletes in a plain field, as this platform binds the keys.
+enum class Deletion { None, Backspace, Char, WordBack, WordForward, ToEnd, Line };
+
+Deletion deletionOf(const QKeyEvent *e)
+{
+    if (e->matches(QKeySequence::DeleteStartOfWord))
+        return Deletion::WordBack;
+    if (e->matches(QKeySequence::DeleteEndOfWord))
+        return Deletion::WordForward;
+    if (e->matches(QKeySequence::DeleteEndOfLine))
+        return Deletion::ToEnd;
+    if (e->matches(QKeySequence::DeleteCompleteLine))
+        return Deletion::Line;
+    if (e->matches(QKeySequence::Delete))
+        return Deletion::Char;
+    if (e->matches(QKeySequence::Backspace))
+        return Deletion::Backspace;
+    // The field takes Backspace with any other modifiers too: with Ctrl it
+    // deletes the word before the caret, else the character.
+    if (e->key() == Qt::Key_Backspace)
+        return (e->modifiers() & Qt::ControlModifier) ? Deletion::WordBack : Deletion::Backspace;
+    return Deletion::None;
 }
 
 // What a literal mask character stands for.
@@ -511,20 +545,99 @@ void TMaskEdit::inputMethodEvent(QInputMethodEvent *e)
     e->accept();
 }
 
+bool TMaskEdit::isInputAt(int pos) const
+{
+    int caseMode;
+    bool bang;
+    const QChar m = MaskCharAt(pos, caseMode, bang);
+    return !m.isNull() && isInput(m);
+}
+
+QString TMaskEdit::blanked(int from, int to) const
+{
+    QString s = TEdit::Text();
+    for (int k = std::max(from, 0); k < to && k < s.size(); ++k)
+        if (isInputAt(k))
+            s[k] = BlankChar;
+    return s;
+}
+
 void TMaskEdit::blankSelection()
 {
     const int start = selectionStart();
     const int length = int(selectedText().size());
-    QString s = TEdit::Text();
-    int caseMode;
-    bool bang;
-    for (int k = start; k < start + length && k < s.size(); ++k) {
-        const QChar m = MaskCharAt(k, caseMode, bang);
-        if (!m.isNull() && isInput(m))
-            s[k] = BlankChar;
-    }
-    TEdit::SetText(s);
+    TEdit::SetText(blanked(start, start + length));
     setSelection(start, length);
+}
+
+void TMaskEdit::blankRange(int from, int to)
+{
+    const QString s = blanked(from, to);
+    if (s != TEdit::Text())
+        TEdit::SetText(s);
+    SetCaretPosition(from);
+    SkipLiterals();
+}
+
+void TMaskEdit::backspaceKey()
+{
+    leftKey();
+    KeyPress(u' ');
+    leftKey();
+}
+
+void TMaskEdit::deleteWord(bool backward)
+{
+    // The field's own word boundaries; a word of literals alone reaches on
+    // to the next one, so that the key blanks what a user sees as the word.
+    const int caret = CaretPosition();
+    int edge = caret;
+    for (;;) {
+        SetCaretPosition(edge);
+        if (backward)
+            cursorWordBackward(false);
+        else
+            cursorWordForward(false);
+        const int next = CaretPosition();
+        if (next == edge)
+            break;
+        edge = next;
+        bool covers = false;
+        for (int k = std::min(caret, edge); k < std::max(caret, edge) && !covers; ++k)
+            covers = isInputAt(k);
+        if (covers)
+            break;
+    }
+    blankRange(std::min(caret, edge), std::max(caret, edge));
+}
+
+void TMaskEdit::cutRange(int from, int to)
+{
+    // as the field's own line deletions do, the text goes to the clipboard
+    if (from < to) {
+        setSelection(from, to - from);
+        copy();
+    }
+    blankRange(from, std::max(from, to));
+}
+
+void TMaskEdit::throughMask(const QString &previous)
+{
+    // A run of characters deleted (the caret stands where it was): its input
+    // positions are blanked instead. Anything else must fit the mask.
+    const QString now = TEdit::Text();
+    const int at = CaretPosition();
+    const qsizetype n = previous.size() - now.size();
+    {
+        const QSignalBlocker quiet(this);
+        TEdit::SetText(previous);
+    }
+    if (n > 0 && at >= 0 && at + n <= previous.size() && QStringView(previous).left(at) == QStringView(now).left(at)
+        && QStringView(previous).mid(at + n) == QStringView(now).mid(at)) {
+        blankRange(at, int(at + n));
+        return;
+    }
+    SetDisplayText(now);
 }
 
 void TMaskEdit::deleteKey()
@@ -554,11 +667,7 @@ bool TMaskEdit::KeyDown(QKeyEvent *e)
     }
     if (mods == Qt::NoModifier) {
         switch (key) {
-        case Qt::Key_Backspace:
-            leftKey();
-            KeyPress(u' ');
-            leftKey();
-            return true;
+        case Qt::Key_Backspace: backspaceKey(); return true;
         case Qt::Key_Delete: deleteKey(); return true;
         case Qt::Key_Left: leftKey(); return true;
         default: break;
@@ -568,7 +677,36 @@ bool TMaskEdit::KeyDown(QKeyEvent *e)
         DefaultKey(e);
         return true;
     }
-    const bool consumed = TEdit::KeyDown(e);
+    const bool command = isEditCommand(e);
+    if (!command) {
+        // The other deleting keys blank the input positions they cover and
+        // leave the literals where they are.
+        const int caret = CaretPosition();
+        const int end = int(TEdit::Text().size());
+        switch (deletionOf(e)) {
+        case Deletion::Backspace: backspaceKey(); return true;
+        case Deletion::Char: deleteKey(); return true;
+        case Deletion::WordBack: deleteWord(true); return true;
+        case Deletion::WordForward: deleteWord(false); return true;
+        case Deletion::ToEnd: cutRange(caret, end); return true;
+        case Deletion::Line: cutRange(0, end); return true;
+        case Deletion::None: break;
+        }
+    }
+    bool consumed;
+    if (command) {
+        consumed = TEdit::KeyDown(e);
+    } else {
+        // What the field's own handling would make of the text is not shown
+        // as it stands (nor told to OnChange), only through the mask.
+        const QString previous = TEdit::Text();
+        {
+            const QSignalBlocker quiet(this);
+            consumed = TEdit::KeyDown(e);
+        }
+        if (TEdit::Text() != previous)
+            throughMask(previous);
+    }
     const int p = CaretIndex();
     if (p >= 0 && p <= m_editMask.size()) {
         SkipLiterals();

@@ -12,7 +12,13 @@
 // (keys, input methods) are typed one by one, text handed over whole (paste
 // by key or context menu, the middle button, a drop) replaces the content and
 // is checked as Shift+Insert does, undo and redo are checked the same way, and
-// Cut and Delete of a selection blank its input positions.
+// Cut and Delete of a selection blank its input positions. Every other key
+// that deletes blanks the input positions it covers and leaves the literals
+// in place, so the text keeps its length: Backspace with Shift or Alt acts
+// as Backspace, a key bound to Delete (Ctrl+D on X11) as Delete, and the
+// word and line deletions (Ctrl+Backspace, Ctrl+Delete, Ctrl+K, Ctrl+U, as
+// the platform binds them) blank what they cover, the line deletions
+// copying it to the clipboard as the plain field does.
 // With an empty EditMask the control is the plain edit field.
 #pragma once
 
@@ -92,8 +98,23 @@ private:
     QString format(const QString &value, bool literalsInPlace) const;
     void leftKey();
     void deleteKey();
+    void backspaceKey();
+    bool isInputAt(int pos) const;
+    // The display text with the input positions from `from` up to `to`
+    // (exclusive) blank.
+    QString blanked(int from, int to) const;
     // Blanks the input positions of the selection and selects it again.
     void blankSelection();
+    // Blanks the input positions from `from` up to `to`; the caret goes to
+    // `from`, then past the literals.
+    void blankRange(int from, int to);
+    // The word before (after) the caret, the deletions of Ctrl+Backspace and
+    // Ctrl+Delete where the platform binds them so.
+    void deleteWord(bool backward);
+    // Copies the text from `from` up to `to` to the clipboard and blanks it.
+    void cutRange(int from, int to);
+    // After the field's own handling of a key changed the text from previous.
+    void throughMask(const QString &previous);
     // Checks what the field now shows; if the check raises, previous is shown
     // again and the error goes no further.
     void checkShown(const QString &previous);

@@ -16,6 +16,12 @@ namespace {
 // the message table has no text that names the file.
 constexpr char SaveFailedText[] = "File %s write error. The file is incomplete.";
 
+// Message 41, naming the file.
+void showOpenError(const QString &fileName)
+{
+    ShowMessage(TMsgKind::Error, LoadStr(msgFileOpenError) + u'\n' + fileName);
+}
+
 } // namespace
 
 TModuleHandle LoadModule(const QString &fileName)
@@ -118,7 +124,14 @@ bool TSaveDataGrid::BeginExport(const QString &Title)
     if (!answer.Confirmed)
         return false;
     const QString fileName = answer.FileName;
-    if (QFileInfo::exists(fileName) &&
+    // Only a regular file, or none yet, is saved to: a converter's open of a
+    // pipe without a reader (or of a device, a socket) need never return.
+    const QFileInfo target(fileName);
+    if (target.exists() && !target.isFile()) {
+        showOpenError(fileName);
+        return false;
+    }
+    if (target.exists() &&
         ShowMessage(TMsgKind::Question, FmtLoadStr(msgFileExists, {fileName})) != mrYes)
         return false;
     const int index = answer.FilterIndex - 1;
@@ -136,7 +149,7 @@ bool TSaveDataGrid::BeginExport(const QString &Title)
         return true;
     }
     m_saveOpen = false;
-    ShowMessage(TMsgKind::Error, LoadStr(msgFileOpenError) + u'\n' + fileName);
+    showOpenError(fileName);
     return false;
 }
 

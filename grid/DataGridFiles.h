@@ -44,7 +44,10 @@ public:
     void BindPlugin(TModuleHandle Module);
     bool HasPlugins() const { return m_converters->Count() > 0; }
 
-    // Asks for the file and the converter, and opens the save.
+    // Asks for the file and the converter, and opens the save. A file that
+    // exists and is no regular file (a folder, a pipe, a device, a socket)
+    // is refused with message 41 before the overwrite question; no converter
+    // sees it.
     bool BeginExport(const QString &Title);
     void ExportGrid(TDataGrid &Grid, const QString &Title);
     void EndExport();

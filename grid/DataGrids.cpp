@@ -1,6 +1,7 @@
 #include "DataGrids.h"
 
 #include "Printers.h"
+#include "ScrollBars.h"
 #include "Texts.h"
 #include "Windows.h"
 
@@ -349,6 +350,11 @@ void TDataGrid::ScrollBarChange()
     m_topRow = m_scrollBar->value();
     const TRect bar = WindowBounds(m_scrollBar);
     repaintRect(TRect{0, 0, bar.Left, bar.Top});
+}
+
+void TDataGrid::wheelEvent(QWheelEvent *e)
+{
+    ScrollByWheel(e, m_scrollBar, nullptr);
 }
 
 bool TDataGrid::fitTopRow()

@@ -141,7 +141,9 @@ QByteArray writeDGColumnsBlock(const TDGColumns &columns);
 // are held back while the update bracket (BeginUpdate/EndUpdate) is open.
 // OnRowSelect is raised when the selection moves to another display
 // position, never when it stays, and not when a re-sort carries the
-// selection along with its row.
+// selection along with its row. The wheel over the grid moves its scroll bar
+// (by the platform's wheel step while the bar is shown); a turn the grid
+// cannot follow goes on to its parent.
 class TDataGrid : public TControl {
     Q_OBJECT
 public:
@@ -239,6 +241,7 @@ protected:
     void WindowCreated() override;
     void FontChanged() override;
     void CaptionChanged() override;
+    void wheelEvent(QWheelEvent *e) override;
 
     void ScrollBarChange();
 

@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QVariant>
+#include <algorithm>
 
 namespace {
 
@@ -20,10 +22,13 @@ std::function<void(int)> g_helpHandler;
 constexpr const char *shortLivedProperty = "plmShortLived";
 
 // The platform's filter "desc|mask|desc|mask|" as Qt's name filters
-// "desc (mask)", and the mask of each.
+// "desc (mask)", the mask of each, and the position of each among the
+// platform's pairs (from 0): a pair with neither description nor mask is
+// not listed, so the two numberings differ after it.
 struct TFileFilters {
     QStringList names;
     QStringList masks;
+    QList<int> pairs;
 };
 
 TFileFilters qtFilters(const QString &filter)
@@ -35,6 +40,7 @@ TFileFilters qtFilters(const QString &filter)
             continue;
         out.names << QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1]);
         out.masks << parts[i + 1];
+        out.pairs << i / 2;
     }
     return out;
 }
@@ -181,16 +187,25 @@ TSaveDialogAnswer RunSystemSaveDialog(const TSaveDialogRequest &request)
     };
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                      [&](const QString &name) { useFilter(filters.names.indexOf(name)); });
-    if (request.FilterIndex >= 1 && request.FilterIndex <= filters.names.size())
-        dialog.selectNameFilter(filters.names[request.FilterIndex - 1]);
-    useFilter(filters.names.indexOf(dialog.selectedNameFilter()));
+    // Two converters alike show the same name: the entry the user chose is
+    // told by its place in the dialog's list of types, not by its name.
+    auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    const auto chosenEntry = [&] {
+        return types ? qsizetype(types->currentIndex()) : filters.names.indexOf(dialog.selectedNameFilter());
+    };
+    if (const qsizetype first = filters.pairs.indexOf(request.FilterIndex - 1); first >= 0) {
+        dialog.selectNameFilter(filters.names[first]);
+        if (types)
+            types->setCurrentIndex(int(first));
+    }
+    useFilter(chosenEntry());
     if (!request.FileName.isEmpty())
         dialog.selectFile(request.FileName);
     TSaveDialogAnswer answer;
     answer.Confirmed = execFileDialog(dialog, answer.FileName);
-    answer.FilterIndex = int(filters.names.indexOf(dialog.selectedNameFilter())) + 1;
-    if (answer.FilterIndex < 1)
-        answer.FilterIndex = 1;
+    const qsizetype entry = chosenEntry();
+    answer.FilterIndex = entry >= 0 && entry < filters.pairs.size() ? filters.pairs[entry] + 1
+                                                                     : std::max(request.FilterIndex, 1);
     return answer;
 }
 

@@ -37,7 +37,9 @@ QWidget *DialogOwner();
 int ShowMessage(TMsgKind kind, const QString &text);
 
 // The standard save-file dialog. Filter is the platform's form:
-// "description|mask|description|mask|..."; FilterIndex counts from 1. A
+// "description|mask|description|mask|..."; FilterIndex counts its pairs from
+// 1, both ways. A pair with neither description nor mask is not offered; two
+// pairs alike are offered twice, and each is told apart by its place. A
 // name typed without an extension gets the chosen mask's ("*.csv": "csv").
 // Listing a folder reads no file's contents (a file whose read never ends
 // cannot freeze the program).

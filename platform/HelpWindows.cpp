@@ -1,6 +1,9 @@
 #include "HelpWindows.h"
 
 #include "Dialogs.h"
+#include "FormLayout.h"
+#include "ScrollBars.h"
+#include "Windows.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -44,11 +47,25 @@ bool THelpWindow::ShowPanel(int context)
         setHtml(QString::fromUtf8(f.readAll()));
         m_loaded = true;
     }
+    // Shown again, it opens where it was; the first time, in the middle of
+    // the screen. Either way all of it is on the screen.
+    if (isHidden()) {
+        if (!m_placed)
+            CenterOnScreen(this);
+        m_placed = true;
+        FitWindowToScreen(this);
+    }
     show();
     raise();
     activateWindow();
     scrollToAnchor(AnchorOf(context));
     return true;
+}
+
+void THelpWindow::wheelEvent(QWheelEvent *e)
+{
+    if (!WheelScrollsSideways(e, horizontalScrollBar()))
+        QTextBrowser::wheelEvent(e);
 }
 
 void SetHelpFile(const QString &fileName)

@@ -5,7 +5,8 @@
 // commands hcContents and hcHelpOnHelp go through the same path. A missing
 // or unreadable file gives an error box and no window. The window is
 // created on the first request and lives until SetHelpFile is called again
-// or ReleaseHelpWindow runs.
+// or ReleaseHelpWindow runs. It opens in the middle of the screen, and
+// always wholly on the screen. Shift with the wheel scrolls it sideways.
 #pragma once
 
 #include <QString>
@@ -24,9 +25,13 @@ public:
     // The anchor a help request shows.
     static QString AnchorOf(int context);
 
+protected:
+    void wheelEvent(QWheelEvent *e) override;
+
 private:
     QString m_fileName;
     bool m_loaded = false;
+    bool m_placed = false;
 };
 
 void SetHelpFile(const QString &fileName);

@@ -1,7 +1,17 @@
 #include "ListBoxes.h"
 
+#include "ScrollBars.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+
+namespace {
+
+// Pixels of one sideways step, as Qt's text controls take them.
+constexpr int SidewaysStep = 20;
+
+} // namespace
 
 TListBox::TListBox(QWidget *parent) : QListWidget(parent)
 {
@@ -124,4 +134,18 @@ void TListBox::mouseDoubleClickEvent(QMouseEvent *e)
     QListWidgetItem *it = itemAt(e->position().toPoint());
     if (it && OnItemSelect)
         OnItemSelect(this, row(it));
+}
+
+void TListBox::wheelEvent(QWheelEvent *e)
+{
+    if (!WheelScrollsSideways(e, horizontalScrollBar()))
+        QListWidget::wheelEvent(e);
+}
+
+void TListBox::updateGeometries()
+{
+    QListWidget::updateGeometries();
+    // Qt steps sideways by an item's width, which in a list of one column
+    // is all of it: a wheel turn would jump a page.
+    horizontalScrollBar()->setSingleStep(SidewaysStep);
 }

@@ -5,7 +5,8 @@
 // button). OnItemFocus is raised whenever the focused item moves to another
 // item (by mouse, keys or SetItemIndex). BeginUpdate/EndUpdate bracket
 // changes into one redraw. Indexes outside the list are ignored by the
-// writers and read as empty.
+// writers and read as empty. The wheel scrolls as ScrollByWheel says
+// (ScrollBars.h): Shift with it, sideways.
 #pragma once
 
 #include "Events.h"
@@ -46,6 +47,8 @@ public:
     std::function<void(TObject *Sender, int Index)> OnItemFocus;
 
 protected:
+    void wheelEvent(QWheelEvent *e) override;
+    void updateGeometries() override;
     void keyPressEvent(QKeyEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
 

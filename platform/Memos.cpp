@@ -1,5 +1,7 @@
 #include "Memos.h"
 
+#include "ScrollBars.h"
+
 TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
 {
     m_lines.OnChange = [this](TObject *) { showLines(); };
@@ -46,4 +48,10 @@ void TMemo::SetParentFont(bool on)
     QFont own = font();
     own.setResolveMask(QFont::AllPropertiesResolved);
     setFont(own);
+}
+
+void TMemo::wheelEvent(QWheelEvent *e)
+{
+    if (!WheelScrollsSideways(e, horizontalScrollBar()))
+        QPlainTextEdit::wheelEvent(e);
 }

@@ -1,7 +1,8 @@
 // TMemo: a multi-line text control whose content is its Lines. Changing
 // Lines shows the new text at once; typing into a memo that is not read-only
 // changes Lines. ParentFont off gives the memo a font of its own, which a
-// font set on its parent no longer changes.
+// font set on its parent no longer changes. The wheel scrolls as
+// ScrollByWheel says (ScrollBars.h): Shift with it, sideways.
 #pragma once
 
 #include "Events.h"
@@ -30,6 +31,9 @@ public:
 
     // (0, 0, Width - 1, Height - 1): empty when the memo has no area.
     TRect ClientRect() const { return TRect{0, 0, width() - 1, height() - 1}; }
+
+protected:
+    void wheelEvent(QWheelEvent *e) override;
 
 private:
     void showLines();

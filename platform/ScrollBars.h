@@ -9,6 +9,8 @@
 
 #include <QScrollBar>
 
+class QWheelEvent;
+
 enum TScrollBarKind { sbHorizontal, sbVertical };
 
 class TScrollBar : public QScrollBar, public TObject {
@@ -37,3 +39,18 @@ public:
 
 // The platform's standard width of a vertical scroll bar.
 int ScrollBarWidth();
+
+// The wheel over a control with scroll bars, as desktop users expect it: a
+// vertical turn moves the vertical bar by the platform's wheel step
+// (QApplication::wheelScrollLines steps of the bar), a horizontal turn, or
+// a vertical one with Shift held, the horizontal bar by the same step. Ctrl
+// with the wheel moves a page. A bar that is missing, hidden or already at
+// its end in that direction leaves the event unaccepted, so that it goes on
+// to the parent.
+void ScrollByWheel(QWheelEvent *e, QScrollBar *vertical, QScrollBar *horizontal);
+// A turn that scrolls sideways: mostly horizontal, or vertical with Shift.
+bool IsSidewaysWheel(const QWheelEvent *e);
+// For a scroll area, whose own wheel handling scrolls by the wheel step
+// already: a sideways turn goes to the horizontal bar as ScrollByWheel says,
+// and true is returned; any other is left to the area (false).
+bool WheelScrollsSideways(QWheelEvent *e, QScrollBar *horizontal);

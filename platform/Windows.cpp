@@ -8,6 +8,9 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 QRect screenGeometry()
@@ -15,6 +18,76 @@ QRect screenGeometry()
     if (QScreen *s = QGuiApplication::primaryScreen())
         return s->geometry();
     return QRect(0, 0, 1024, 768);
+}
+
+constexpr int64_t MaxExtent = QWIDGETSIZE_MAX;
+
+// A rectangle in Qt's top-left coordinates, in 64 bits.
+struct Span {
+    int64_t x, y, width, height;
+};
+
+// The system's left, bottom, width and height in w's parent area.
+Span qtSpan(const QWidget *w, int64_t left, int64_t bottom, int64_t width, int64_t height)
+{
+    // the top edge is bottom + height - 1, counted from the area's top
+    return Span{left, ParentAreaHeight(w) - bottom - height, width, height};
+}
+
+Span qtSpan(const QRect &r)
+{
+    return Span{r.x(), r.y(), r.width(), r.height()};
+}
+
+// Within Qt's limits, so that no edge overflows.
+QRect safeRect(const Span &s)
+{
+    const auto position = [](int64_t v) { return int(std::clamp<int64_t>(v, -MaxExtent, MaxExtent)); };
+    const auto size = [](int64_t v) { return int(std::clamp<int64_t>(v, 0, MaxExtent)); };
+    return QRect(position(s.x), position(s.y), size(s.width), size(s.height));
+}
+
+// At most the area's size, moved onto it.
+Span fitInto(Span s, const QRect &area)
+{
+    s.width = std::clamp<int64_t>(s.width, 0, area.width());
+    s.height = std::clamp<int64_t>(s.height, 0, area.height());
+    s.x = std::clamp<int64_t>(s.x, area.x(), int64_t(area.x()) + area.width() - s.width);
+    s.y = std::clamp<int64_t>(s.y, area.y(), int64_t(area.y()) + area.height() - s.height);
+    return s;
+}
+
+// The screen that r (global coordinates) covers most; the window's own
+// when it covers none.
+QScreen *landingScreen(const QWidget *w, const QRect &r)
+{
+    QScreen *best = nullptr;
+    int64_t bestArea = 0;
+    for (QScreen *s : QGuiApplication::screens()) {
+        const QRect common = s->geometry().intersected(r);
+        const int64_t area = common.isEmpty() ? 0 : int64_t(common.width()) * common.height();
+        if (area > bestArea) {
+            best = s;
+            bestArea = area;
+        }
+    }
+    return best ? best : w->screen();
+}
+
+// Where a top-level window's client area may lie on its screen: the
+// screen's available area less the window's frame (none before the window
+// manager has framed it). Empty when there is no screen.
+QRect clientAreaOnScreen(const QWidget *w, const QRect &wanted)
+{
+    QScreen *screen = landingScreen(w, wanted);
+    if (!screen)
+        return QRect();
+    const QRect available = screen->availableGeometry();
+    const QRect frame = w->frameGeometry(), client = w->geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    const QRect inside = available.marginsRemoved(margins);
+    return inside.isEmpty() ? available : inside;
 }
 
 } // namespace
@@ -43,8 +116,39 @@ TRect WindowBounds(const QWidget *w)
 
 void SetWindowBounds(QWidget *w, int left, int bottom, int width, int height)
 {
-    const TRect r{left, bottom, left + width - 1, bottom + height - 1};
-    w->setGeometry(ToQtRect(r, ParentAreaHeight(w)));
+    w->setGeometry(safeRect(qtSpan(w, left, bottom, width, height)));
+}
+
+void SetStoredWindowBounds(QWidget *w, const TRect &bounds)
+{
+    Span s = qtSpan(w, bounds.Left, bounds.Bottom, int64_t(bounds.Right) - bounds.Left + 1,
+                    int64_t(bounds.Top) - bounds.Bottom + 1);
+    if (w->isWindow()) {
+        const QRect area = clientAreaOnScreen(w, safeRect(s));
+        if (!area.isEmpty())
+            s = fitInto(s, area);
+    } else if (const QWidget *parent = w->parentWidget(); parent && !parent->rect().isEmpty()) {
+        // A child that still shows in part stays where it was put (the
+        // multi-document area places windows so itself); one wholly outside
+        // comes in.
+        const QRect area = parent->rect();
+        s.width = std::clamp<int64_t>(s.width, 0, area.width());
+        s.height = std::clamp<int64_t>(s.height, 0, area.height());
+        if (!safeRect(s).intersects(area))
+            s = fitInto(s, area);
+    }
+    w->setGeometry(safeRect(s));
+}
+
+void FitWindowToScreen(QWidget *w)
+{
+    const QRect now = w->geometry();
+    const QRect area = clientAreaOnScreen(w, now);
+    if (area.isEmpty())
+        return;
+    const QRect fitted = safeRect(fitInto(qtSpan(now), area));
+    if (fitted != now)
+        w->setGeometry(fitted);
 }
 
 TPoint ClientToScreen(const QWidget *w, const TPoint &p)

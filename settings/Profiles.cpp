@@ -137,12 +137,8 @@ void TProfile::LoadWindowState(QWidget *Control, const QString &Section, const Q
     if (r != TRect{}) {
         const bool onScreen = r.Left < ScreenWidth() && r.Bottom < ScreenHeight() && r.Right > 0 &&
                               r.Top > 0;
-        if (WindowParent(Control) || onScreen) {
-            const auto size = [](int64_t low, int64_t high) {
-                return int(std::clamp<int64_t>(high - low + 1, 0, 16777215));
-            };
-            SetWindowBounds(Control, r.Left, r.Bottom, size(r.Left, r.Right), size(r.Bottom, r.Top));
-        }
+        if (WindowParent(Control) || onScreen)
+            SetStoredWindowBounds(Control, r);
     }
     if (IsForm(Control)) {
         const int state = Ini->ReadInteger(Section, Prefix + QStringLiteral("_state"), wsNormal);

@@ -396,6 +396,83 @@ TEST_F(MaskInputTest, KeysKeepTheCaretOnInputPositions)
     EXPECT_EQ(edit->CaretIndex(), 5);
 }
 
+// The deleting keys as a plain field takes them where the platform binds
+// them (X11: Alt+Backspace is Backspace, Ctrl+K and Ctrl+U cut to the end and
+// the whole line, Ctrl+D is Delete; the offscreen platform binds none of
+// these four), each at three carets of "12/34" in "99/99;1;_". A key the
+// plain field does not take here changes nothing in the masked one either.
+TEST_F(MaskInputTest, EveryDeletingKeyBlanksThroughTheMaskAndKeepsTheLiterals)
+{
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int caret;
+        const char *shown;
+        int caretAfter;
+        const char *clipboard;
+    };
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier, alt = Qt::AltModifier, ctrl = Qt::ControlModifier;
+    const Case cases[] = {
+        {"Shift+Backspace", Qt::Key_Backspace, shift, 0, "_2/34", 0, "clip"},
+        {"Shift+Backspace", Qt::Key_Backspace, shift, 3, "1_/34", 1, "clip"},
+        {"Shift+Backspace", Qt::Key_Backspace, shift, 5, "12/3_", 4, "clip"},
+        {"Alt+Backspace", Qt::Key_Backspace, alt, 0, "_2/34", 0, "clip"},
+        {"Alt+Backspace", Qt::Key_Backspace, alt, 3, "1_/34", 1, "clip"},
+        {"Alt+Backspace", Qt::Key_Backspace, alt, 5, "12/3_", 4, "clip"},
+        {"Ctrl+Backspace", Qt::Key_Backspace, ctrl, 0, "12/34", 0, "clip"},
+        // the word before the caret is "/" alone: it reaches on to "12"
+        {"Ctrl+Backspace", Qt::Key_Backspace, ctrl, 3, "__/34", 0, "clip"},
+        {"Ctrl+Backspace", Qt::Key_Backspace, ctrl, 5, "12/__", 3, "clip"},
+        {"Ctrl+Shift+Backspace", Qt::Key_Backspace, ctrl | shift, 5, "12/__", 3, "clip"},
+        {"Ctrl+Delete", Qt::Key_Delete, ctrl, 0, "__/34", 0, "clip"},
+        {"Ctrl+Delete", Qt::Key_Delete, ctrl, 3, "12/__", 3, "clip"},
+        {"Ctrl+Delete", Qt::Key_Delete, ctrl, 5, "12/34", 5, "clip"},
+        {"Ctrl+K", Qt::Key_K, ctrl, 0, "__/__", 0, "12/34"},
+        {"Ctrl+K", Qt::Key_K, ctrl, 3, "12/__", 3, "34"},
+        {"Ctrl+K", Qt::Key_K, ctrl, 5, "12/34", 5, "clip"},
+        {"Ctrl+U", Qt::Key_U, ctrl, 0, "__/__", 0, "12/34"},
+        {"Ctrl+U", Qt::Key_U, ctrl, 3, "__/__", 0, "12/34"},
+        {"Ctrl+U", Qt::Key_U, ctrl, 5, "__/__", 0, "12/34"},
+        {"Ctrl+D", Qt::Key_D, ctrl, 0, "_2/34", 0, "clip"},
+        {"Ctrl+D", Qt::Key_D, ctrl, 3, "12/_4", 3, "clip"},
+        {"Ctrl+D", Qt::Key_D, ctrl, 5, "12/34", 4, "clip"},   // as Delete at the end
+    };
+    SetDateSeparator(u'/');
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.caret));
+        // whether a plain field takes the key here: in the middle it deletes
+        // wherever it is bound
+        bool bound = false;
+        {
+            TEdit plain(&window);
+            plain.SetText(QStringLiteral("12/34"));
+            plain.show();
+            plain.setFocus(Qt::OtherFocusReason);
+            plain.setCursorPosition(3);
+            QTest::keyClick(&plain, c.key, c.modifiers);
+            bound = plain.Text() != QStringLiteral("12/34");
+        }
+        start("99/99;1;_");
+        edit->SetText(QStringLiteral("12/34"));
+        edit->setCursorPosition(c.caret);
+        clipboard->setText(QStringLiteral("clip"));
+        key(c.key, c.modifiers);
+        const QString shown = display();
+        EXPECT_EQ(shown.size(), 5) << "the text keeps its length";
+        EXPECT_EQ(shown.mid(2, 1), QStringLiteral("/")) << "the literal stays in place";
+        if (bound) {
+            EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+            EXPECT_EQ(edit->CaretIndex(), c.caretAfter);
+            EXPECT_EQ(clipboard->text(), QString::fromUtf8(c.clipboard));
+        } else {
+            EXPECT_EQ(shown, QStringLiteral("12/34")) << "not bound on " << QGuiApplication::platformName().toStdString();
+            EXPECT_EQ(edit->CaretIndex(), c.caret);
+        }
+    }
+}
+
 TEST_F(MaskInputTest, DeleteBlanksTheInputPositionsOfASelection)
 {
     start("99/99;1;_");

@@ -24,8 +24,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -408,6 +422,54 @@ std::vector<QString> strings(const QJsonArray &a)
 
 class Shipped : public Export {
 protected:
+    void TearDown() override
+    {
+        if (!runningIn.isEmpty())
+            QDir::setCurrent(runningIn);
+    }
+
+    // The next save dialog is the real one. The user picks the file type at
+    // entry (from 0) of its list with the keyboard, types the name and
+    // presses Enter; the types it offered are kept in offered. What the
+    // dialog remembers goes into the home folder, not into the user's
+    // settings, and it opens in the folder the program runs in: the home
+    // folder here.
+    void pickInTheRealDialog(int entry, const QString &typed)
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+        if (runningIn.isEmpty())
+            runningIn = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(home.path()));
+        dialogs.OnSaveDialog = [this, entry, typed](const TSaveDialogRequest &request) {
+            QTimer::singleShot(0, [this, entry, typed] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                ASSERT_NE(dialog, nullptr);
+                auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                if (types && name) {
+                    offered.clear();
+                    for (int i = 0; i < types->count(); ++i)
+                        offered << types->itemText(i);
+                    QTest::keyClick(types, Qt::Key_Home);
+                    for (int i = 0; i < entry; ++i)
+                        QTest::keyClick(types, Qt::Key_Down);
+                    QTest::keyClicks(name, typed);
+                    QTest::keyClick(name, Qt::Key_Return);
+                } else {
+                    ADD_FAILURE() << "the dialog's file type and name fields are not found";
+                }
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            chosen = RunSystemSaveDialog(request);
+            return chosen;
+        };
+    }
+
+    QStringList offered;
+    TSaveDialogAnswer chosen;
+    QString runningIn;
+
     // Exports both grids through the shipped converter and returns the file.
     QString exportWith(const QString &converter, const QString &suffix)
     {
@@ -732,16 +794,14 @@ TEST_F(Shipped, AnUnwritableTargetShowsTheOpenErrorAndOpensNoSave)
         save.LoadPlugins(folder);
         for (const QString &target : {home.path() + QStringLiteral("/missing/out.x"), home.path()}) {
             dialogs.Boxes.clear();
-            // a directory exists: the overwrite question comes first
-            if (target == home.path())
-                dialogs.Answers = {mrYes};
+            // a directory is refused before the overwrite question
             answerSave(target);
             EXPECT_FALSE(save.BeginExport(QStringLiteral("T"))) << name;
             EXPECT_FALSE(save.SaveOpen()) << name;
             std::vector<QString> texts;
             for (const auto &b : dialogs.Boxes)
                 texts.push_back(b.Text);
-            ASSERT_FALSE(texts.empty()) << name;
+            ASSERT_EQ(texts.size(), 1u) << name;
             EXPECT_EQ(texts.back(), QStringLiteral("File open/create error.\n") + target) << name;
             save.EndExport();
         }
@@ -751,14 +811,6 @@ TEST_F(Shipped, AnUnwritableTargetShowsTheOpenErrorAndOpensNoSave)
 
 TEST_F(Shipped, ANameTypedWithoutAnExtensionGetsTheChosenConvertersOne)
 {
-    // what the real dialog remembers goes here, not into the user's
-    // settings; it opens in the folder the program runs in
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
-    struct BackAtTheEnd {
-        QString folder = QDir::currentPath();
-        ~BackAtTheEnd() { QDir::setCurrent(folder); }
-    } runningIn;
-    ASSERT_TRUE(QDir::setCurrent(home.path()));
     for (const char *name : {"csv.so", "html.so", "text.so"})
         install(QString::fromUtf8(name), QString(), SHIPPED_PLUGIN_DIR);
     makeGrids();
@@ -783,28 +835,7 @@ TEST_F(Shipped, ANameTypedWithoutAnExtensionGetsTheChosenConvertersOne)
             if (save.Converters().Strings(i).startsWith(QString::fromUtf8(c.converter) + u'|'))
                 filter = i;
         ASSERT_GE(filter, 0);
-        // the user picks the file type with the keyboard, types the name and
-        // presses Enter in the real dialog
-        dialogs.OnSaveDialog = [&](const TSaveDialogRequest &request) {
-            QTimer::singleShot(0, [&] {
-                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-                ASSERT_NE(dialog, nullptr);
-                auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
-                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-                if (types && name) {
-                    QTest::keyClick(types, Qt::Key_Home);
-                    for (int i = 0; i < filter; ++i)
-                        QTest::keyClick(types, Qt::Key_Down);
-                    QTest::keyClicks(name, QString::fromUtf8(c.typed));
-                    QTest::keyClick(name, Qt::Key_Return);
-                } else {
-                    ADD_FAILURE() << "the dialog's file type and name fields are not found";
-                }
-                if (dialog->isVisible())
-                    dialog->reject();
-            });
-            return RunSystemSaveDialog(request);
-        };
+        pickInTheRealDialog(filter, QString::fromUtf8(c.typed));
         dialogs.Boxes.clear();
         ASSERT_TRUE(save.BeginExport(QStringLiteral("Period")));
         save.ExportGrid(second, secondTitle);
@@ -817,12 +848,271 @@ TEST_F(Shipped, ANameTypedWithoutAnExtensionGetsTheChosenConvertersOne)
     }
 }
 
+// Each file type the dialog offers, picked there, saves through the
+// converter it names: the file holds what that converter writes when it is
+// chosen by its number (the libraries built for the tests write their own
+// path, so two alike differ).
+TEST_F(Shipped, EachFileTypeTheUserPicksSavesThroughItsOwnConverter)
+{
+    struct Library {
+        const char *from;
+        const char *name;
+        const char *as;
+    };
+    struct Folder {
+        const char *what;
+        std::vector<Library> libraries;
+        int offered;   // file types in the dialog
+    };
+    const Folder folders[] = {
+        {"one with neither description nor mask",
+         {{TEST_PLUGIN_DIR, "signing.so", "a.so"}, {TEST_PLUGIN_DIR, "nameless.so", "b.so"},
+          {TEST_PLUGIN_DIR, "signing_other.so", "c.so"}},
+         2},
+        {"two alike", {{TEST_PLUGIN_DIR, "signing.so", "one.so"}, {TEST_PLUGIN_DIR, "signing.so", "two.so"}}, 2},
+        {"the usual three",
+         {{SHIPPED_PLUGIN_DIR, "csv.so", "csv.so"}, {SHIPPED_PLUGIN_DIR, "html.so", "html.so"},
+          {SHIPPED_PLUGIN_DIR, "text.so", "text.so"}},
+         3},
+    };
+    makeGrids();
+    const auto content = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(no file)");
+    };
+    int n = 0;
+    for (const Folder &folder : folders) {
+        SCOPED_TRACE(folder.what);
+        const QString prefix = QStringLiteral("folder%1-").arg(n++);   // new files for each folder
+        QDir(this->folder).removeRecursively();
+        QDir().mkpath(this->folder);
+        for (const Library &l : folder.libraries)
+            install(QString::fromUtf8(l.name), QString::fromUtf8(l.as), l.from);
+        TSaveDataGrid save;
+        save.LoadPlugins(this->folder);
+        ASSERT_EQ(save.Converters().Count(), int(folder.libraries.size()));
+
+        // what each converter writes, chosen by its number
+        std::vector<QByteArray> written;
+        std::vector<int> listed;   // the converters the dialog lists, in order
+        for (int i = 0; i < save.Converters().Count(); ++i) {
+            const QString file = home.path() + u'/' + prefix + QStringLiteral("by-number-%1").arg(i);
+            answerSave(file, i + 1);
+            ASSERT_TRUE(save.BeginExport(QStringLiteral("Period")));
+            save.ExportGrid(second, secondTitle);
+            save.EndExport();
+            written.push_back(content(file));
+            if (save.Converters().Strings(i) != QStringLiteral("|"))
+                listed.push_back(i);
+        }
+        for (size_t a = 0; a < written.size(); ++a)
+            for (size_t b = a + 1; b < written.size(); ++b)
+                ASSERT_NE(written[a], written[b]) << "converters " << a << " and " << b << " write alike";
+
+        for (int entry = 0; entry < int(listed.size()); ++entry) {
+            SCOPED_TRACE("file type " + std::to_string(entry));
+            pickInTheRealDialog(entry, prefix + QStringLiteral("picked-%1").arg(entry));
+            dialogs.Boxes.clear();
+            ASSERT_TRUE(save.BeginExport(QStringLiteral("Period")));
+            save.ExportGrid(second, secondTitle);
+            save.EndExport();
+            EXPECT_TRUE(dialogs.Boxes.empty());
+            EXPECT_EQ(offered.size(), folder.offered);
+            EXPECT_EQ(content(chosen.FileName), written[size_t(listed[size_t(entry)])])
+                << "saved through another converter than " << save.Converters().Strings(listed[size_t(entry)]).toStdString();
+        }
+    }
+}
+
+namespace {
+
+// Should a save open a pipe for writing, it would wait there for a reader:
+// after a long while this opens one, so that the save goes on and the test
+// fails instead of hanging. Only catches a hang; the save itself must not
+// wait at all.
+class PipeReader {
+public:
+    explicit PipeReader(const QString &pipe) : m_pipe(QFile::encodeName(pipe))
+    {
+        m_thread = std::thread([this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_done.wait_for(lock, std::chrono::seconds(30), [this] { return m_ended; })) {
+                m_fd = ::open(m_pipe.constData(), O_RDONLY | O_NONBLOCK);
+                m_opened = true;
+            }
+        });
+    }
+    ~PipeReader()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_ended = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool Opened() const { return m_opened; }
+
+private:
+    QByteArray m_pipe;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_ended = false;
+    std::atomic<bool> m_opened{false};
+    int m_fd = -1;
+};
+
+} // namespace
+
+// A target that exists and is no regular file is refused with message 41
+// naming it, before the overwrite question and before any converter sees
+// it; a regular one, also behind a link, is saved to as before. Through the
+// recording converter (which opens nothing) and the shipped CSV one (which
+// opens the file).
+TEST_F(Shipped, ASaveToWhatIsNoRegularFileIsRefusedBeforeAnyConverter)
+{
+    struct Target {
+        const char *what;
+        std::function<QString(const QString &home)> make;
+        bool refused;
+    };
+    const Target targets[] = {
+        {"a named pipe without a reader",
+         [](const QString &home) {
+             const QString p = home + QStringLiteral("/pipe");
+             EXPECT_EQ(mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+             return p;
+         },
+         true},
+        {"a link to a named pipe",
+         [](const QString &home) {
+             const QString p = home + QStringLiteral("/linked-pipe");
+             EXPECT_EQ(mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+             EXPECT_TRUE(QFile::link(p, home + QStringLiteral("/link-to-pipe")));
+             return home + QStringLiteral("/link-to-pipe");
+         },
+         true},
+        {"a folder",
+         [](const QString &home) {
+             EXPECT_TRUE(QDir(home).mkdir(QStringLiteral("a-folder")));
+             return home + QStringLiteral("/a-folder");
+         },
+         true},
+        {"a device", [](const QString &) { return QStringLiteral("/dev/null"); }, true},
+        {"a socket",
+         [](const QString &home) {
+             const QString p = home + QStringLiteral("/socket");
+             sockaddr_un a{};
+             a.sun_family = AF_UNIX;
+             std::snprintf(a.sun_path, sizeof a.sun_path, "%s", QFile::encodeName(p).constData());
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+             ::close(fd);   // the socket file stays
+             return p;
+         },
+         true},
+        {"a regular file",
+         [](const QString &home) {
+             const QString p = home + QStringLiteral("/regular.csv");
+             QFile(p).open(QIODevice::WriteOnly);
+             return p;
+         },
+         false},
+        {"a link to a regular file",
+         [](const QString &home) {
+             const QString p = home + QStringLiteral("/linked.csv");
+             QFile(p).open(QIODevice::WriteOnly);
+             EXPECT_TRUE(QFile::link(p, home + QStringLiteral("/link-to-file")));
+             return home + QStringLiteral("/link-to-file");
+         },
+         false},
+    };
+    install(QStringLiteral("recording.so"));
+    install(QStringLiteral("csv.so"), QString(), SHIPPED_PLUGIN_DIR);
+    makeGrids();
+    TSaveDataGrid save;
+    save.LoadPlugins(folder);
+    ASSERT_EQ(save.Converters().Count(), 2);
+    int recording = 0;
+    while (recording < 2 && !save.Converters().Strings(recording).startsWith(QStringLiteral("Recording|")))
+        ++recording;
+    ASSERT_LT(recording, 2);
+    const TModuleHandle recorder = TModuleHandle(save.Converters().Objects(recording));
+    auto clearRecording = reinterpret_cast<void (*)()>(ProcAddr(recorder, "clearrecording"));
+    ASSERT_NE(clearRecording, nullptr);
+
+    for (const Target &t : targets) {
+        for (const int converter : {recording, 1 - recording}) {
+            const bool throughRecorder = converter == recording;
+            SCOPED_TRACE(std::string(t.what) + (throughRecorder ? ", recording converter" : ", CSV converter"));
+            QTemporaryDir place;   // a fresh target each time
+            const QString target = t.make(place.path());
+            clearRecording();
+            dialogs.Boxes.clear();
+            dialogs.Answers = {mrYes};   // should it ask: overwrite
+            answerSave(target, converter + 1);
+            bool opened;
+            {
+                PipeReader reader(QFileInfo(target).canonicalFilePath());
+                opened = save.BeginExport(QStringLiteral("T"));
+                if (opened) {
+                    save.ExportGrid(second, secondTitle);
+                    save.EndExport();
+                }
+                EXPECT_FALSE(reader.Opened()) << "the save waited for a reader of the pipe";
+            }
+            const QStringList calls = recorded(recorder);
+            if (t.refused) {
+                EXPECT_FALSE(opened);
+                ASSERT_EQ(dialogs.Boxes.size(), 1u);
+                EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Error);
+                EXPECT_EQ(dialogs.Boxes[0].Text, QStringLiteral("File open/create error.\n") + target);
+                EXPECT_TRUE(calls.isEmpty()) << calls.join(u' ').toStdString();
+            } else {
+                EXPECT_TRUE(opened);
+                ASSERT_EQ(dialogs.Boxes.size(), 1u);
+                EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Question);
+                if (throughRecorder) {
+                    ASSERT_FALSE(calls.isEmpty());
+                    EXPECT_TRUE(calls.first().startsWith(QStringLiteral("beginsave ") + target + u'|'))
+                        << calls.first().toStdString();
+                } else {
+                    EXPECT_GT(QFileInfo(target).size(), 0);
+                }
+            }
+            save.EndExport();
+        }
+    }
+}
+
 TEST_F(Shipped, ASaveToAFullDiskShowsTheWriteError)
 {
-    // "/dev/full" opens but refuses every write, as a full disk does
-    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
-        GTEST_SKIP() << "no /dev/full here";
+    // A regular file that takes no byte, as on a full disk: the process may
+    // write no file beyond 0 bytes while the limit stands (the write fails
+    // instead of raising SIGXFSZ). A device is no save target, so
+    // "/dev/full" cannot stand in for the full disk here.
+    struct FullDisk {
+        FullDisk()
+        {
+            getrlimit(RLIMIT_FSIZE, &previous);
+            rlimit none = previous;
+            none.rlim_cur = 0;
+            setrlimit(RLIMIT_FSIZE, &none);
+            handler = std::signal(SIGXFSZ, SIG_IGN);
+        }
+        ~FullDisk()
+        {
+            setrlimit(RLIMIT_FSIZE, &previous);
+            std::signal(SIGXFSZ, handler);
+        }
+        rlimit previous{};
+        void (*handler)(int) = SIG_DFL;
+    };
     makeGrids();
+    const QString target = home.path() + QStringLiteral("/full.out");
     for (const char *name : {"csv.so", "html.so", "text.so"}) {
         SCOPED_TRACE(name);
         QDir(folder).removeRecursively();
@@ -830,17 +1120,22 @@ TEST_F(Shipped, ASaveToAFullDiskShowsTheWriteError)
         install(QString::fromUtf8(name), QString(), SHIPPED_PLUGIN_DIR);
         TSaveDataGrid save;
         save.LoadPlugins(folder);
+        QFile(target).open(QIODevice::WriteOnly);
         dialogs.Boxes.clear();
         dialogs.Answers = {mrYes};   // it exists: overwrite
-        answerSave(QStringLiteral("/dev/full"));
-        ASSERT_TRUE(save.BeginExport(QStringLiteral("T")));
-        save.ExportGrid(first, firstTitle);
-        save.ExportGrid(second, secondTitle);
-        save.EndExport();
+        answerSave(target);
+        {
+            FullDisk full;
+            ASSERT_TRUE(save.BeginExport(QStringLiteral("T")));
+            save.ExportGrid(first, firstTitle);
+            save.ExportGrid(second, secondTitle);
+            save.EndExport();
+        }
         ASSERT_EQ(dialogs.Boxes.size(), 2u);
         EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Question);
         EXPECT_EQ(dialogs.Boxes[1].Kind, TMsgKind::Error);
-        EXPECT_EQ(dialogs.Boxes[1].Text, QStringLiteral("File /dev/full write error. The file is incomplete."));
+        EXPECT_EQ(dialogs.Boxes[1].Text, QStringLiteral("File %1 write error. The file is incomplete.").arg(target));
+        EXPECT_EQ(QFileInfo(target).size(), 0);
     }
 }
 

@@ -2,8 +2,10 @@
 // grid lines and the selected row, and mouse and key input through QTest.
 #include "DataGrids.h"
 #include "GridOwner.h"
+#include "WheelInput.h"
 #include "Windows.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -315,6 +317,61 @@ TEST_F(DataGridView, FewerRowsBelowTheTopRowLeaveNoBlankRowsAndTheBarFollows)
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 2));
     EXPECT_EQ(grid.TopRow(), 27);
     EXPECT_EQ(bar->value(), 27);
+}
+
+// ---------------------------------------------------------------- the wheel
+
+namespace {
+
+// The platform's wheel step for a while.
+struct WheelStep {
+    explicit WheelStep(int lines) { QApplication::setWheelScrollLines(lines); }
+    ~WheelStep() { QApplication::setWheelScrollLines(before); }
+    const int before = QApplication::wheelScrollLines();
+};
+
+} // namespace
+
+TEST_F(DataGridView, TheWheelOverTheRowsScrollsByThePlatformsWheelStep)
+{
+    owner.setKeys(std::vector<int64_t>(100, 0));
+    grid.resize(300, rh * 11);   // ten rows in view: TopRow goes from 0 to 90
+    grid.SetCount(100);
+    QScrollBar *bar = grid.ScrollBar();
+    ASSERT_FALSE(bar->isHidden());
+    const QPoint row(50, rh * 4);   // on a row's first cell
+    ASSERT_EQ(grid.childAt(row), nullptr) << "the rows lie under the pointer, not the bar";
+    struct Case {
+        const char *what;
+        int lines;   // the platform's wheel step
+        int from;
+        QPoint turn;
+        int times;
+        Qt::KeyboardModifiers modifiers;
+        int to;
+    };
+    const Case cases[] = {
+        {"a notch down", 3, 0, notchesDown(1), 1, {}, 3},
+        {"two notches at once", 3, 0, notchesDown(2), 1, {}, 6},
+        {"a notch up", 3, 20, notchesDown(-1), 1, {}, 17},
+        {"another wheel step", 5, 20, notchesDown(1), 1, {}, 25},
+        {"a fine wheel, a third of a notch at a time", 3, 20, QPoint(0, -40), 3, {}, 23},
+        {"with Ctrl a page", 3, 20, notchesDown(1), 1, Qt::ControlModifier, 30},
+        {"down at the end", 3, 90, notchesDown(1), 1, {}, 90},
+        {"up at the top", 3, 0, notchesDown(-1), 1, {}, 0},
+        {"with Shift sideways: the grid scrolls only up and down", 3, 20, notchesDown(1), 1, Qt::ShiftModifier, 20},
+        {"a sideways turn", 3, 20, QPoint(-120, 0), 1, {}, 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WheelStep step(c.lines);
+        bar->setValue(c.from);
+        ASSERT_EQ(grid.TopRow(), c.from);
+        for (int i = 0; i < c.times; ++i)
+            turnWheel(&grid, row, c.turn, c.modifiers);
+        EXPECT_EQ(grid.TopRow(), c.to);
+        EXPECT_EQ(bar->value(), c.to);
+    }
 }
 
 // ---------------------------------------------------------------- cut texts

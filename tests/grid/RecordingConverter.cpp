@@ -1,11 +1,15 @@
 // A converter for tests that records every call with its arguments in a
 // text the test reads through the extra export recordedcalls(). Variants by
 // definition: BEGINSAVE_RESULT fixes beginsave's result (else 7, 8, 9, ...
-// per save); ONLY_TWO exports only getinfo and beginsave. The extra export
+// per save); ONLY_TWO exports only getinfo and beginsave; CONVERTER_NAME and
+// CONVERTER_MASK are what getinfo tells; WRITES_ITS_NAME makes beginsave
+// write the path of its own library file into the file it saves to, so
+// that the file shows which converter saved it. The extra export
 // failat(name) makes the function of that name give -1 from then on.
 #include "ConverterPlugin.h"
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <map>
 #include <string>
 
@@ -38,6 +42,9 @@ std::string text(const char *s)
 #ifndef CONVERTER_NAME
 #define CONVERTER_NAME "Recording"
 #endif
+#ifndef CONVERTER_MASK
+#define CONVERTER_MASK "*.rec"
+#endif
 
 extern "C" {
 
@@ -60,7 +67,7 @@ PLM_CONVERTER_EXPORT int32_t getinfo(char *description, char *mask)
 {
     record("getinfo");
     std::snprintf(description, PLM_INFO_SIZE, "%s", CONVERTER_NAME);
-    std::snprintf(mask, PLM_INFO_SIZE, "*.rec");
+    std::snprintf(mask, PLM_INFO_SIZE, "%s", CONVERTER_MASK);
     return 0;
 }
 
@@ -72,6 +79,17 @@ PLM_CONVERTER_EXPORT int32_t beginsave(const char *fileName, const char *title)
     const int32_t h = nextHandle++;
 #endif
     record("beginsave " + text(fileName) + "|" + text(title) + " -> " + std::to_string(h));
+#ifdef WRITES_ITS_NAME
+    Dl_info self{};
+    std::FILE *f = fileName ? std::fopen(fileName, "w") : nullptr;
+    if (!f || dladdr(reinterpret_cast<void *>(&record), &self) == 0 || !self.dli_fname) {
+        if (f)
+            std::fclose(f);
+        return -1;
+    }
+    std::fputs(self.dli_fname, f);
+    std::fclose(f);
+#endif
     return h;
 }
 

@@ -3,6 +3,7 @@
 // pointer gets it), and what the user reads is taken from the window's
 // backing store, that is the pixels the real sequence of repaints left.
 #include "AltButtons.h"
+#include "ClientSession.h"
 #include "ClientThread.h"
 #include "Counters64.h"
 #include "DataGrids.h"
@@ -45,49 +46,28 @@ QRect qtRect(const QWidget *w, const TRect &r)
     return ToQtRect(r, w->height());
 }
 
-class UserSession : public ::testing::Test {
+class UserSession : public ClientSession {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server.running());
-        ProfilesInit();
-        FindCourseInit();
-        HomeDir = dir.path() + u'/';
+        ClientSession::SetUp();
         ASSERT_TRUE(QFile::link(QStringLiteral(PLM_PLUGIN_DIR), HomeDir + QStringLiteral("PLUGINS")));
-        writeServerProfile(0, "Demo", server);
-    }
-
-    void TearDown() override
-    {
-        closeClient();
-        FindCourseExit();
-        ProfilesExit();
-    }
-
-    // A key of the profile before the client opens it.
-    void setProfileKey(const QString &key, const QString &value)
-    {
-        TExtIniFile ini(ProfileFileName(0));
-        ini.WriteString("profile", key, value);
     }
 
     // Starts the client as the program does: the default profile opens at
     // the first idle moment, the groups and the first figures arrive.
     void openClient(int groups = 3)
     {
-        form = std::make_unique<TFormMain>();
-        FormMain = form.get();
-        form->resize(900, 600);
-        form->show();   // makes the link
+        showClient(QSize(900, 600));
         replies = 0;
         const TNotifyEvent statistics = Client->OnStatistics;
         Client->OnStatistics = [this, statistics](TObject *s) {
             statistics(s);
             ++replies;
         };
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        ASSERT_TRUE(waitFor([] { return CurrentProfile->Number == 0; })) << "the default profile";
+        waitForTheProfile();
+        if (::testing::Test::HasFatalFailure())
+            return;
         ASSERT_TRUE(waitFor([&] { return form->GroupsSideBar->Tabs().Count() == groups; })) << "the group list";
         ASSERT_TRUE(waitFor([&] {
             const TFormGroup *first = form->FindGroupWindow(0);
@@ -95,17 +75,6 @@ protected:
         })) << "the first table shown, in its window or embedded";
         ASSERT_TRUE(waitFor([&] { return replies > 0; })) << "the first statistics";
         settle();
-    }
-
-    // Closes the main window as the user does; the profile is saved.
-    void closeClient()
-    {
-        if (!form)
-            return;
-        form->close();
-        form.reset();
-        FormMain = nullptr;
-        FreeClient();
     }
 
     // Serves what is pending: deferred repaints and layouts.
@@ -192,10 +161,6 @@ protected:
         return {};
     }
 
-    ServerProcess server;
-    QTemporaryDir dir;
-    DialogRecorder dialogs;
-    std::unique_ptr<TFormMain> form;
     int replies = 0;   // statistics replies since the client started
 };
 

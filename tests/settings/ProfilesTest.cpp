@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <climits>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -297,22 +298,32 @@ struct TopWindow {
 
 } // namespace
 
+// The offscreen screen has no panels: its available area is all of it.
 TEST_F(ProfileTest, TopLevelWindowTakesAStoredPositionOnlyWhenItIsPartlyOnTheScreen)
 {
     const int sw = ScreenWidth(), sh = ScreenHeight();
+    const TRect wholeScreen{0, 0, sw - 1, sh - 1};
+    const std::optional<TRect> notTaken;
     struct Case {
         TRect stored;
-        bool taken;
+        std::optional<TRect> taken;   // as it is fitted onto the screen
     };
     const Case cases[] = {
-        {TRect{50, 60, 449, 359}, true},
-        {TRect{sw - 1, sh - 1, sw + 298, sh + 198}, true},   // one pixel on the screen
-        {TRect{5000, 60, 5299, 259}, false},
-        {TRect{sw, 60, sw + 299, 259}, false},
-        {TRect{50, sh, 349, sh + 199}, false},
-        {TRect{-300, 60, 0, 259}, false},
-        {TRect{50, -200, 349, 0}, false},
-        {TRect{0, 0, 0, 0}, false},
+        {TRect{50, 60, 449, 359}, TRect{50, 60, 449, 359}},
+        // one pixel on the screen: moved onto it
+        {TRect{sw - 1, sh - 1, sw + 298, sh + 198}, TRect{sw - 300, sh - 200, sw - 1, sh - 1}},
+        {TRect{-100, 20, 199, 219}, TRect{0, 20, 299, 219}},
+        // larger than the screen: the whole screen
+        {TRect{-99999999, -99999999, 99999999, 99999999}, wholeScreen},
+        {TRect{0, 0, 19999, 19999}, wholeScreen},
+        {TRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, wholeScreen},
+        {TRect{5000, 60, 5299, 259}, notTaken},
+        {TRect{sw, 60, sw + 299, 259}, notTaken},
+        {TRect{50, sh, 349, sh + 199}, notTaken},
+        {TRect{-300, 60, 0, 259}, notTaken},
+        {TRect{50, -200, 349, 0}, notTaken},
+        {TRect{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, notTaken},
+        {TRect{0, 0, 0, 0}, notTaken},
     };
     openWith("");
     for (const Case &c : cases) {
@@ -321,20 +332,42 @@ TEST_F(ProfileTest, TopLevelWindowTakesAStoredPositionOnlyWhenItIsPartlyOnTheScr
         const TRect before = WindowBounds(&top.w);
         ini().WriteRect("profile", "mainwin_pos", c.stored);
         profile.LoadWindowState(&top.w, "profile", "mainwin");
-        EXPECT_EQ(WindowBounds(&top.w), c.taken ? c.stored : before);
+        EXPECT_EQ(WindowBounds(&top.w), c.taken.value_or(before));
     }
 }
 
-TEST_F(ProfileTest, ChildWindowTakesItsStoredPositionWherever)
+TEST_F(ProfileTest, ChildWindowKeepsItsStoredPlaceWhileItShowsInItsParent)
 {
-    openWith("win_pos=5000,-40,5099,59\n");
+    struct Case {
+        TRect stored;
+        TRect taken;
+    };
+    const Case cases[] = {
+        {TRect{30, 40, 129, 89}, TRect{30, 40, 129, 89}},
+        // partly in the parent: where it was put
+        {TRect{-50, 250, 49, 349}, TRect{-50, 250, 49, 349}},
+        {TRect{350, -40, 449, 59}, TRect{350, -40, 449, 59}},
+        // wholly beyond the right and the bottom edge: moved in
+        {TRect{5000, -400, 5099, -301}, TRect{300, 0, 399, 99}},
+        // larger than the parent: at most its size
+        {TRect{-50, -50, 999, 999}, TRect{0, 0, 399, 299}},
+        {TRect{100, -200, 899, 199}, TRect{100, -100, 499, 199}},
+        {TRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, TRect{0, 0, 399, 299}},
+        // one pixel at the far corner, computed without overflow
+        {TRect{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, TRect{399, 299, 399, 299}},
+    };
+    openWith("");
     QWidget parent;
     parent.resize(400, 300);
     QWidget child(&parent);
-    SetWindowBounds(&child, 1, 1, 20, 20);
-    profile.LoadWindowState(&child, "profile", "win");
-    EXPECT_EQ(WindowBounds(&child), (TRect{5000, -40, 5099, 59}));
-    EXPECT_EQ(WindowParent(&child), &parent);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(RectToStr(c.stored).toStdString());
+        ini().WriteRect("profile", "win_pos", c.stored);
+        SetWindowBounds(&child, 1, 1, 20, 20);
+        profile.LoadWindowState(&child, "profile", "win");
+        EXPECT_EQ(WindowBounds(&child), c.taken);
+        EXPECT_EQ(WindowParent(&child), &parent);
+    }
 
     // Saved and loaded again it comes back to the same place.
     SetWindowBounds(&child, 30, 40, 100, 50);
