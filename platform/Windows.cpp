@@ -102,6 +102,13 @@ int ScreenHeight()
     return screenGeometry().height();
 }
 
+QSize AvailableScreenSize(const QWidget *w)
+{
+    if (QScreen *s = w->screen())
+        return s->availableGeometry().size();
+    return screenGeometry().size();
+}
+
 int ParentAreaHeight(const QWidget *w)
 {
     if (w->isWindow() || !w->parentWidget())

@@ -5,6 +5,7 @@
 
 #include "Geometry.h"
 
+#include <QSize>
 #include <QString>
 #include <optional>
 
@@ -13,6 +14,10 @@ class QWidget;
 // Width and height of the primary screen.
 int ScreenWidth();
 int ScreenHeight();
+
+// Width and height of the part of the window's screen that windows may
+// take (the whole screen less the desktop's panels).
+QSize AvailableScreenSize(const QWidget *w);
 
 // Height of the area a window's bounds are measured in: its parent's height,
 // or the screen's for a top-level window.

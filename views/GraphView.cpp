@@ -222,7 +222,10 @@ void TFormGraph::FormGraphOnClose(TObject *, int &Action)
 
 void TFormGraph::ShowAt(int X, int Y, int32_t Group, int32_t Course)
 {
-    const int w = width(), h = height();
+    // The size comes from the profile and may be anything: the window is
+    // never larger than the screen.
+    const QSize screen = AvailableScreenSize(this);
+    const int w = std::min(width(), screen.width()), h = std::min(height(), screen.height());
     int bottom = Y - h;
     if (bottom < 0)
         bottom = Y + 4;

@@ -14,7 +14,9 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -445,6 +447,26 @@ TEST_F(GraphPopup, IsNeverSmallerThan200By100)
     EXPECT_EQ(FormGraph->size(), QSize(200, 100));
     FormGraph->resize(320, 180);
     EXPECT_EQ(FormGraph->size(), QSize(320, 180));
+}
+
+// The size comes from the profile, which may hold anything: the pop-up is
+// never larger than the screen (its place follows the pointer as ever).
+TEST_F(GraphPopup, IsNeverLargerThanTheScreenWhateverItsStoredSize)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const TPoint sizes[] = {{99999999, 99999999}, {2147483647, 2147483647}, {screen.width() + 1, 150}};
+    for (const TPoint &size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.X << " x " << size.Y);
+        GraphSize = size;
+        ShowGraph(300, 300, 0, 0);
+        ASSERT_NE(FormGraph, nullptr);
+        EXPECT_LE(FormGraph->width(), screen.width());
+        EXPECT_LE(FormGraph->height(), screen.height());
+        FormGraph->close();
+        flushDeletes();
+        EXPECT_LE(GraphSize.X, screen.width()) << "stored back as shown";
+        EXPECT_LE(GraphSize.Y, screen.height());
+    }
 }
 
 TEST_F(GraphPopup, PaintsTheGraphOfItsCourse)
