@@ -1,6 +1,7 @@
 // The current profile: home directory and file names, opening and closing
 // with their events, the connection getters, and the stored window state,
 // lists, tab order and sizes.
+#include "DialogRecorder.h"
 #include "DockingToolbars.h"
 #include "Errors.h"
 #include "IniTestFiles.h"
@@ -13,7 +14,10 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <climits>
+#include <optional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,7 +73,7 @@ private:
 
 // ---- Home directory and file names -----------------------------------------------
 
-TEST(HomeDirectory, ComesFromPlmHomeUnchangedOrIsTheProgramsFolder)
+TEST(HomeDirectory, ComesFromPlmHomeWithOrWithoutItsSeparatorOrIsTheProgramsFolder)
 {
     {
         EnvGuard env("PLMHOME", nullptr);
@@ -80,9 +84,9 @@ TEST(HomeDirectory, ComesFromPlmHomeUnchangedOrIsTheProgramsFolder)
         EnvGuard env("PLMHOME", "");
         EXPECT_EQ(FindHomeDir(), QCoreApplication::applicationDirPath() + u'/');
     }
-    {
-        EnvGuard env("PLMHOME", "/data");
-        EXPECT_EQ(FindHomeDir(), "/data");
+    for (const char *home : {"/data", "/data/"}) {
+        EnvGuard env("PLMHOME", home);
+        EXPECT_EQ(FindHomeDir(), "/data/") << home;
     }
     {
         const QByteArray longPath = '/' + QByteArray(300, 'd');
@@ -232,7 +236,7 @@ TEST_F(ProfileTest, MissingKeysGiveTheirDefaults)
     EXPECT_FALSE(profile.GetReconnect());
     EXPECT_EQ(profile.GetScaleTime(), 60);
     EXPECT_EQ(profile.GetUpdateTime(), -1);
-    EXPECT_EQ(profile.GetPointCount(), 2);
+    EXPECT_EQ(profile.GetPointCount(), 62);   // one minute at the refresh of every second
 }
 
 TEST_F(ProfileTest, PortIsTakenModulo65536)
@@ -244,7 +248,7 @@ TEST_F(ProfileTest, PortIsTakenModulo65536)
     }
 }
 
-TEST_F(ProfileTest, PointCountNeverDividesByZeroNorFallsBelowTwo)
+TEST_F(ProfileTest, PointCountFollowsTheRefreshPeriodInUseAndNeverFallsBelowTwo)
 {
     struct Case {
         const char *lines;
@@ -256,9 +260,12 @@ TEST_F(ProfileTest, PointCountNeverDividesByZeroNorFallsBelowTwo)
         {"scaletime=2880\nupdatetime=1728\n", 102},
         {"scaletime=10\nupdatetime=6\n", 102},
         {"scaletime=1\nupdatetime=61\n", 2},       // update time longer than the scale time
-        {"scaletime=30\nupdatetime=0\n", 2},
-        {"scaletime=30\nupdatetime=-5\n", 2},
-        {"scaletime=30\n", 2},                      // update time missing: -1
+        // A hand-made update time of 0 or less, or none, refreshes every second.
+        {"scaletime=30\nupdatetime=0\n", 1802},
+        {"scaletime=30\nupdatetime=-5\n", 1802},
+        {"scaletime=30\n", 1802},
+        {"updatetime=0\n", 62},
+        {"scaletime=2880\nupdatetime=100000\n", 4},   // the refresh waits a day at most
         {"scaletime=-30\nupdatetime=18\n", 2},
         {"scaletime=2147483647\nupdatetime=1\n", INT_MAX},
     };
@@ -273,7 +280,7 @@ TEST_F(ProfileTest, WithNoProfileOpenGettersGiveDefaultsAndSettersWriteNothing)
 {
     EXPECT_EQ(profile.GetName(), "");
     EXPECT_EQ(profile.GetPort(), 0);
-    EXPECT_EQ(profile.GetPointCount(), 2);
+    EXPECT_EQ(profile.GetPointCount(), 62);
     EXPECT_EQ(profile.GetGraphSize(), (TPoint{200, 140}));
     profile.SetSideBarSize(10);
     QWidget w;
@@ -613,4 +620,137 @@ TEST_F(ProfileTest, RefusedWriteStopsTheSaveWithTheWriteError)
     }
     EXPECT_EQ(ini().ReadString("profile", "srchhis0", ""), "old0");
     EXPECT_EQ(ini().ReadString("profile", "srchhis1", ""), "old1");
+}
+
+// ---- Hand-made files ------------------------------------------------------------
+
+TEST_F(ProfileTest, HandMadeProfileFilesReadAsMeantAndARewriteKeepsModeOwnerAndGroup)
+{
+    struct Case {
+        const char *what;
+        QByteArray content;
+        mode_t mode;
+        gid_t gid;   // the group the file is given first (root only when not the writer's)
+        QString name;
+        int points;      // GetPointCount
+        int refresh;     // RefreshSeconds(GetUpdateTime())
+        QByteArray after;   // once the side bar size 200 is stored
+    };
+    const QByteArray lines = "name=Office\nscaletime=30\nupdatetime=18\n";
+    const Case cases[] = {
+        {"a blank after the header", "[profile] \n" + lines, 0644, ::getegid(), "Office", 102, 18,
+         "[profile] \n" + lines + "sidebarsize=200\n"},
+        {"blanks around the header, CRLF", "  [profile]\t\r\nname=Office\r\n", 0644, ::getegid(), "Office", 62, 1,
+         "  [profile]\t\r\nname=Office\r\nsidebarsize=200\n"},
+        {"0640, owned by another group", "[profile]\n" + lines, 0640, 65534, "Office", 102, 18,
+         "[profile]\n" + lines + "sidebarsize=200\n"},
+        {"no updatetime", "[profile]\nname=Office\nscaletime=30\n", 0600, ::getegid(), "Office", 1802, 1,
+         "[profile]\nname=Office\nscaletime=30\nsidebarsize=200\n"},
+        {"updatetime 0", "[profile]\nname=Office\nscaletime=30\nupdatetime=0\n", 0644, ::getegid(), "Office", 1802,
+         1, "[profile]\nname=Office\nscaletime=30\nupdatetime=0\nsidebarsize=200\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.gid != ::getegid() && ::geteuid() != 0)
+            continue;   // only root may give a file to another group
+        const QByteArray file = QFile::encodeName(ProfileFileName(1));
+        putFile(ProfileFileName(1), c.content);
+        ASSERT_EQ(::chown(file.constData(), ::geteuid(), c.gid), 0);
+        ASSERT_EQ(::chmod(file.constData(), c.mode), 0);
+        profile.OpenProfile(1);
+        EXPECT_EQ(profile.GetName(), c.name);
+        EXPECT_EQ(profile.GetPointCount(), c.points);
+        EXPECT_EQ(RefreshSeconds(profile.GetUpdateTime()), c.refresh);
+        {
+            ProfileWriteBatch closing(&profile);
+            profile.SetSideBarSize(200);
+        }
+        profile.OpenProfile(-1);
+        EXPECT_EQ(fileBytes(ProfileFileName(1)), c.after);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_gid, c.gid);
+    }
+}
+
+// ---- A profile the user may not write -----------------------------------------
+
+TEST_F(ProfileTest, AWriteRefusedInAHandlerIsSaidOnceWhileTheProfileIsOpen)
+{
+    const QByteArray content = "[profile]\nname=Office\nsrchhis0=old0\n";
+    putFile(ProfileFileName(1), content);
+    ReadOnlyPath guard(ProfileFileName(1));
+    if (!guard.active())
+        GTEST_SKIP() << "cannot make a file read-only here";
+    DialogRecorder dialogs;
+    const QString said = "Write Error.\n\n" + ProfileFileName(1);
+    TStringList history;
+    history.SetText("new0\nnew1");
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(testing::Message() << "open " << open);
+        profile.OpenProfile(1);
+        for (int handler = 0; handler < 3; ++handler) {
+            bool wentOn = false;
+            {
+                ProfileWriteBatch batch(&profile);
+                profile.SetSideBarSize(200 + handler);
+                profile.SaveStrings(history, "profile", "srchhis");
+                profile.SetGraphSize(TPoint{300, 200});
+                wentOn = true;
+                EXPECT_EQ(ini().ReadString("profile", "srchhis0", ""), "old0") << "what was refused is not seen";
+            }
+            EXPECT_TRUE(wentOn);
+            ASSERT_EQ(dialogs.Boxes.size(), size_t(open + 1)) << "said once while the profile is open";
+            EXPECT_EQ(dialogs.Boxes.back().Kind, TMsgKind::Error);
+            EXPECT_EQ(dialogs.Boxes.back().Text, said);
+        }
+        {
+            ProfileWriteBatch nothingToChange(&profile);
+            profile.SaveStrings(TStringList(), "profile", "srchhis1");
+            ini().WriteString("profile", "name", "Office");
+        }
+        EXPECT_EQ(dialogs.Boxes.size(), size_t(open + 1));
+    }
+    EXPECT_EQ(fileBytes(ProfileFileName(1)), content);
+}
+
+TEST_F(ProfileTest, TheTabOrderOfAProfileTheUserMayNotWriteIsStillRead)
+{
+    struct Case {
+        const char *what;
+        QByteArray content;
+        bool inHandler;   // inside a ProfileWriteBatch
+        std::vector<int> order;
+        size_t boxes;
+    };
+    const Case cases[] = {
+        {"no stored order", "[profile]\nname=x\n", false, {0, 1, 2}, 0},
+        {"no stored order, in a handler", "[profile]\nname=x\n", true, {0, 1, 2}, 0},
+        {"a stored order, in a handler", "[profile]\nname=x\n[taborder]\nidx000=2\nidx001=0\nidx002=1\n", true,
+         {2, 0, 1}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        putFile(ProfileFileName(1), c.content);
+        ReadOnlyPath guard(ProfileFileName(1));
+        if (!guard.active())
+            GTEST_SKIP() << "cannot make a file read-only here";
+        DialogRecorder dialogs;
+        profile.OpenProfile(1);
+        std::vector<int> order;
+        try {
+            std::optional<ProfileWriteBatch> handler;
+            if (c.inHandler)
+                handler.emplace(&profile);
+            profile.LoadTabOrder(3, order);
+        } catch (const EIniFileError &e) {
+            ADD_FAILURE() << "raised " << e.Message().toStdString();
+        }
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(dialogs.Boxes.size(), c.boxes);
+        profile.OpenProfile(-1);
+        EXPECT_EQ(fileBytes(ProfileFileName(1)), c.content);
+    }
 }
