@@ -493,7 +493,7 @@ void TFormMain::frameCommand(int command)
 
 int TFormMain::RefreshInterval(int UpdateSeconds)
 {
-    return std::clamp(UpdateSeconds, 1, 24 * 60 * 60) * 1000;
+    return RefreshSeconds(UpdateSeconds) * 1000;
 }
 
 void TFormMain::ProfileOpened(TObject *)
@@ -519,6 +519,7 @@ void TFormMain::ProfileOpened(TObject *)
 
 void TFormMain::ProfileClosing(TObject *)
 {
+    ProfileWriteBatch batch;
     TProfile &p = *CurrentProfile;
     p.SetGroupWindowMode(GroupsWindowed);
     SetRefreshEnabled(false);
@@ -758,6 +759,7 @@ void TFormMain::drawStripes(TCanvas &canvas)
 
 void TFormMain::ClientGroups(TObject *)
 {
+    ProfileWriteBatch batch;
     FormRule->ClearRules();
     GroupsSideBar->BeginUpdate();
     CloseGroupWindows();
@@ -910,6 +912,7 @@ void TFormMain::showGroupWindowsSideBySide()
 
 void TFormMain::CloseGroupWindows()
 {
+    ProfileWriteBatch batch;
     const QList<QMdiSubWindow *> windows = ClientArea->subWindowList();
     std::vector<QPointer<QMdiSubWindow>> all(windows.begin(), windows.end());
     for (auto it = all.rbegin(); it != all.rend(); ++it)

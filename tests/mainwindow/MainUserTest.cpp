@@ -5,6 +5,7 @@
 #include "AltButtons.h"
 #include "ClientThread.h"
 #include "Counters64.h"
+#include "DataGridFiles.h"
 #include "DataGrids.h"
 #include "DialogRecorder.h"
 #include "DockingToolbars.h"
@@ -12,6 +13,7 @@
 #include "FindCourse.h"
 #include "Geometry.h"
 #include "GroupView.h"
+#include "IniTestFiles.h"
 #include "Main.h"
 #include "Memos.h"
 #include "Profiles.h"
@@ -140,6 +142,37 @@ protected:
     {
         QTest::mouseClick(window(), Qt::LeftButton, {}, at);
         settle();
+    }
+    // Clicks an item of a menu of the menu bar, as the user picks it.
+    void pickMenuItem(const QString &menuCaption, const QString &itemCaption)
+    {
+        auto byCaption = [](const QList<QAction *> &actions, const QString &caption) -> QAction * {
+            for (QAction *a : actions)
+                if (QString(a->text()).remove(u'&') == caption)
+                    return a;
+            return nullptr;
+        };
+        QMenuBar *bar = form->menuBar();
+        QAction *menuAction = byCaption(bar->actions(), menuCaption);
+        ASSERT_NE(menuAction, nullptr) << menuCaption.toStdString();
+        click(inWindow(bar, bar->actionGeometry(menuAction).center()));
+        QMenu *menu = menuAction->menu();
+        ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }));
+        QAction *item = byCaption(menu->actions(), itemCaption);
+        ASSERT_NE(item, nullptr) << itemCaption.toStdString();
+        const QPoint at = menu->actionGeometry(item).center();
+        QTest::mouseMove(menu->windowHandle(), at);
+        QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, at);
+        settle();
+    }
+    // A point inside the header of side bar tab i, in the side bar's Qt coordinates.
+    QPoint sideBarTab(int i) const
+    {
+        TSideBar *bar = form->GroupsSideBar;
+        for (int y = 0; y < bar->height(); ++y)
+            if (bar->TabAt(10, y) == i)
+                return ToQtPoint(TPoint{10, y + 2}, bar->height());
+        return QPoint(-1, -1);
     }
 
     ServerProcess server;
@@ -412,4 +445,93 @@ TEST_F(UserSession, AMenuItemsHintShowsInTheStatusBarWhileItIsHighlighted)
     EXPECT_FALSE(menu->isVisible());
     EXPECT_EQ(onScreen(status, panel), before) << "closing the menu brings the text back";
     EXPECT_EQ(status->Panel(3).Text, "Connection is active");
+}
+
+// A profile the user may not write (an immutable file when the test runs as
+// root), driven through a group list, a tab click, Tile, the close of a
+// group window and Exit: every group is shown, one box says that the file
+// refused the writes, and the file keeps its bytes.
+TEST_F(UserSession, AProfileTheUserMayNotWriteStillShowsEveryGroupAndSaysSoOnce)
+{
+    openClient();
+    ASSERT_FALSE(HasFatalFailure());
+    closeClient();   // the profile holds a tab order, group sections and window state now
+    const QString file = ProfileFileName(0);
+    const QByteArray stored = fileBytes(file);
+    ASSERT_TRUE(stored.contains("[taborder]"));
+    ReadOnlyPath guard(file);
+    if (!guard.active())
+        GTEST_SKIP() << "cannot make a file read-only here";
+
+    openClient();
+    ASSERT_FALSE(HasFatalFailure()) << "the client shows the server";
+    const TStringList &tabs = form->GroupsSideBar->Tabs();
+    ASSERT_EQ(tabs.Count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(tabs.Strings(i), Client->GroupName(int(tabs.Objects(i))));
+    for (int g = 0; g < 3; ++g) {
+        const TFormGroup *w = form->FindGroupWindow(g);
+        ASSERT_NE(w, nullptr) << g;
+        EXPECT_TRUE(w->isVisible()) << g;
+        EXPECT_EQ(w->DataGridGroup->Count(), Client->CourseCount(g)) << g;
+    }
+    ASSERT_EQ(dialogs.Boxes.size(), 1u) << "the stored tab order could not be removed";
+    EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Error);
+    EXPECT_EQ(dialogs.Boxes[0].Text, "Write Error.\n\n" + file);
+
+    TSideBar *bar = form->GroupsSideBar;
+    const QPoint tab = sideBarTab(2);
+    ASSERT_EQ(form->childAt(inWindow(bar, tab)), bar);
+    click(inWindow(bar, tab));
+    EXPECT_EQ(bar->Select(), 2);
+    EXPECT_EQ(form->ClientArea->activeSubWindow(), form->FindGroupWindow(int(bar->Tabs().Objects(2))));
+
+    const QPoint tile = inWindow(form->BtnTile, form->BtnTile->rect().center());
+    ASSERT_EQ(form->childAt(tile), form->BtnTile);
+    click(tile);
+    for (int g = 0; g < 3; ++g)
+        EXPECT_TRUE(form->FindGroupWindow(g)->isVisible()) << g;
+
+    const int closing = int(bar->Tabs().Objects(2));
+    pickMenuItem("Window", "Close");   // the active group window
+    EXPECT_TRUE(waitFor([&] { return form->FindGroupWindow(closing) == nullptr; })) << "closed";
+
+    pickMenuItem("Client", "Exit");
+    EXPECT_TRUE(waitFor([&] { return !form->isVisible(); })) << "the client ended";
+    EXPECT_EQ(Client, nullptr);
+    form.reset();
+    FormMain = nullptr;
+    EXPECT_EQ(dialogs.Boxes.size(), 1u) << "closing says nothing more";
+    EXPECT_EQ(fileBytes(file), stored);
+}
+
+// "PLMHOME" as users write it: the same folder with or without its "/".
+TEST_F(UserSession, PlmHomeWithOrWithoutItsSeparatorGivesTheSameProfileAndConverters)
+{
+    const QByteArray old = qgetenv("PLMHOME");
+    const bool had = qEnvironmentVariableIsSet("PLMHOME");
+    QStringList first;
+    for (const QString &home : {dir.path(), dir.path() + u'/'}) {
+        SCOPED_TRACE(home.toStdString());
+        qputenv("PLMHOME", QFile::encodeName(home));
+        ProfilesExit();
+        ProfilesInit();   // the home folder as the program fixes it at start
+        EXPECT_EQ(HomeDir, dir.path() + u'/');
+        openClient();     // the default profile "Demo" opens, its groups arrive
+        if (HasFatalFailure())
+            break;
+        EXPECT_EQ(form->windowTitle(), "Pelmaro Client (Demo)");
+        const QStringList converters = form->Exporter->Converters().ToQStringList();
+        EXPECT_EQ(converters.size(), 3);
+        EXPECT_TRUE(form->BtnSave->isEnabled());
+        if (first.isEmpty())
+            first = converters;
+        EXPECT_EQ(converters, first);
+        EXPECT_TRUE(dialogs.Boxes.empty()) << dialogs.Boxes.front().Text.toStdString();
+        closeClient();
+    }
+    if (had)
+        qputenv("PLMHOME", old);
+    else
+        qunsetenv("PLMHOME");
 }
