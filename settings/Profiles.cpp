@@ -17,7 +17,6 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 
 QString HomeDir;
 TProfile *CurrentProfile = nullptr;
@@ -304,17 +303,15 @@ void TProfile::SayRefusedWrites(const QStringList &Files)
     if (m_refusalSaid || Files.isEmpty())
         return;
     m_refusalSaid = true;
-    ShowMessage(TMsgKind::Error, TIniFile::WriteErrorMessage() + QStringLiteral("\n\n") + Files.join(u'\n'));
+    ShowMessageUnblocking(TMsgKind::Error, TIniFile::WriteErrorMessage() + QStringLiteral("\n\n") + Files.join(u'\n'));
 }
 
-ProfileWriteBatch::ProfileWriteBatch(TProfile *Profile) : m_profile(Profile), m_uncaught(std::uncaught_exceptions())
-{
-}
+ProfileWriteBatch::ProfileWriteBatch(TProfile *Profile) : m_profile(Profile) {}
 
 ProfileWriteBatch::~ProfileWriteBatch()
 {
     const QStringList refused = m_batch.End();
-    if (refused.isEmpty() || !m_profile || std::uncaught_exceptions() > m_uncaught)
+    if (refused.isEmpty() || !m_profile)
         return;
     try {
         m_profile->SayRefusedWrites(refused);

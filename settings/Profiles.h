@@ -96,7 +96,8 @@ public:
     // change nothing and the setters write nothing.
 
     // Says in one error box that these files refused a write, the first
-    // time only while the profile stays open (ProfileWriteBatch).
+    // time only while the profile stays open (ProfileWriteBatch); inside a
+    // link hand-off the box comes once the hand-off has returned.
     void SayRefusedWrites(const QStringList &Files);
 
 private:
@@ -118,8 +119,7 @@ int RefreshSeconds(int UpdateTime);
 // writes are seen at once and reach each file as one rewrite when the
 // outermost scope ends. A write the file refuses raises nothing inside it:
 // the handler's work goes on and only that setting is not stored; the end
-// of the outermost scope says it through the profile's SayRefusedWrites
-// (not while an error passes through the scope: that error is said).
+// of the outermost scope says it through the profile's SayRefusedWrites.
 class ProfileWriteBatch {
 public:
     explicit ProfileWriteBatch(TProfile *Profile = CurrentProfile);
@@ -130,7 +130,6 @@ public:
 private:
     IniWriteBatch m_batch;
     TProfile *m_profile;
-    int m_uncaught;
 };
 
 void ProfilesInit();

@@ -8,13 +8,18 @@
 #include "Profiles.h"
 #include "StringLists.h"
 #include "SystemServices.h"
+#include "Threads.h"
 #include "Windows.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <optional>
+#include <thread>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -753,4 +758,64 @@ TEST_F(ProfileTest, TheTabOrderOfAProfileTheUserMayNotWriteIsStillRead)
         profile.OpenProfile(-1);
         EXPECT_EQ(fileBytes(ProfileFileName(1)), c.content);
     }
+}
+
+namespace {
+
+// A worker thread that hands one call off to the window thread, as the
+// link does with its events.
+class HandingOff : public TThread {
+public:
+    explicit HandingOff(std::function<void()> call) : TThread(true), m_call(std::move(call)) {}
+    ~HandingOff() override { TerminateAndWait(); }
+    std::atomic<bool> returned{false};   // the hand-off is over for the worker
+
+protected:
+    void Execute() override
+    {
+        Synchronize(m_call);
+        returned = true;
+    }
+
+private:
+    std::function<void()> m_call;
+};
+
+} // namespace
+
+// The group list arrives through a hand-off from the link thread: the box
+// that says the refusal must not keep the link waiting while it is up.
+TEST_F(ProfileTest, ARefusalInsideALinkHandOffIsSaidWithoutKeepingTheLinkWaiting)
+{
+    putFile(ProfileFileName(1), "[profile]\nname=Office\n[taborder]\nidx000=0\n");
+    ReadOnlyPath guard(ProfileFileName(1));
+    if (!guard.active())
+        GTEST_SKIP() << "cannot make a file read-only here";
+    DialogRecorder dialogs;
+    profile.OpenProfile(1);
+    std::vector<int> order;
+    bool handlerEnded = false;
+    HandingOff link([&] {
+        ProfileWriteBatch batch(&profile);
+        profile.LoadTabOrder(1, order);
+        handlerEnded = true;
+    });
+    bool linkWentOn = false;
+    dialogs.OnBox = [&](const DialogRecorder::Box &) {
+        // Only a hang is caught: with the box up, the link's hand-off is over.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!link.returned && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        linkWentOn = link.returned;
+    };
+    link.Resume();
+    QElapsedTimer t;
+    t.start();
+    while (dialogs.Boxes.empty() && t.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(dialogs.Boxes.size(), 1u);
+    EXPECT_TRUE(handlerEnded);
+    EXPECT_TRUE(linkWentOn) << "the box was up while the link waited for its hand-off";
+    EXPECT_EQ(dialogs.Boxes[0].Text, "Write Error.\n\n" + ProfileFileName(1));
+    EXPECT_EQ(order, std::vector<int>{0});
 }
