@@ -450,59 +450,75 @@ TEST_F(UserSession, AMenuItemsHintShowsInTheStatusBarWhileItIsHighlighted)
 // A profile the user may not write (an immutable file when the test runs as
 // root), driven through a group list, a tab click, Tile, the close of a
 // group window and Exit: every group is shown, one box says that the file
-// refused the writes, and the file keeps its bytes.
+// refused the writes (at the group list when it cannot remove the stored
+// tab order, else at the first close), and the file keeps its bytes.
 TEST_F(UserSession, AProfileTheUserMayNotWriteStillShowsEveryGroupAndSaysSoOnce)
 {
     openClient();
     ASSERT_FALSE(HasFatalFailure());
     closeClient();   // the profile holds a tab order, group sections and window state now
     const QString file = ProfileFileName(0);
-    const QByteArray stored = fileBytes(file);
-    ASSERT_TRUE(stored.contains("[taborder]"));
-    ReadOnlyPath guard(file);
-    if (!guard.active())
-        GTEST_SKIP() << "cannot make a file read-only here";
-
-    openClient();
-    ASSERT_FALSE(HasFatalFailure()) << "the client shows the server";
-    const TStringList &tabs = form->GroupsSideBar->Tabs();
-    ASSERT_EQ(tabs.Count(), 3);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(tabs.Strings(i), Client->GroupName(int(tabs.Objects(i))));
-    for (int g = 0; g < 3; ++g) {
-        const TFormGroup *w = form->FindGroupWindow(g);
-        ASSERT_NE(w, nullptr) << g;
-        EXPECT_TRUE(w->isVisible()) << g;
-        EXPECT_EQ(w->DataGridGroup->Count(), Client->CourseCount(g)) << g;
+    const QByteArray withTabOrder = fileBytes(file);
+    ASSERT_TRUE(withTabOrder.contains("[taborder]"));
+    QByteArray withoutTabOrder;
+    {
+        TIniFile ini(file);
+        ini.EraseSection("taborder");
+        withoutTabOrder = fileBytes(file);
     }
-    ASSERT_EQ(dialogs.Boxes.size(), 1u) << "the stored tab order could not be removed";
-    EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Error);
-    EXPECT_EQ(dialogs.Boxes[0].Text, "Write Error.\n\n" + file);
+    for (const bool storedOrder : {true, false}) {
+        SCOPED_TRACE(storedOrder ? "a stored tab order" : "no stored tab order");
+        const QByteArray stored = storedOrder ? withTabOrder : withoutTabOrder;
+        putFile(file, stored);
+        ReadOnlyPath guard(file);
+        if (!guard.active())
+            GTEST_SKIP() << "cannot make a file read-only here";
+        dialogs.Boxes.clear();
+        const size_t saidAtTheGroupList = storedOrder ? 1 : 0;
 
-    TSideBar *bar = form->GroupsSideBar;
-    const QPoint tab = sideBarTab(2);
-    ASSERT_EQ(form->childAt(inWindow(bar, tab)), bar);
-    click(inWindow(bar, tab));
-    EXPECT_EQ(bar->Select(), 2);
-    EXPECT_EQ(form->ClientArea->activeSubWindow(), form->FindGroupWindow(int(bar->Tabs().Objects(2))));
+        openClient();
+        ASSERT_FALSE(HasFatalFailure()) << "the client shows the server";
+        const TStringList &tabs = form->GroupsSideBar->Tabs();
+        ASSERT_EQ(tabs.Count(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(tabs.Strings(i), Client->GroupName(int(tabs.Objects(i))));
+        for (int g = 0; g < 3; ++g) {
+            const TFormGroup *w = form->FindGroupWindow(g);
+            ASSERT_NE(w, nullptr) << g;
+            EXPECT_TRUE(w->isVisible()) << g;
+            EXPECT_EQ(w->DataGridGroup->Count(), Client->CourseCount(g)) << g;
+        }
+        EXPECT_EQ(dialogs.Boxes.size(), saidAtTheGroupList);
 
-    const QPoint tile = inWindow(form->BtnTile, form->BtnTile->rect().center());
-    ASSERT_EQ(form->childAt(tile), form->BtnTile);
-    click(tile);
-    for (int g = 0; g < 3; ++g)
-        EXPECT_TRUE(form->FindGroupWindow(g)->isVisible()) << g;
+        TSideBar *bar = form->GroupsSideBar;
+        const QPoint tab = sideBarTab(2);
+        ASSERT_EQ(form->childAt(inWindow(bar, tab)), bar);
+        click(inWindow(bar, tab));
+        EXPECT_EQ(bar->Select(), 2);
+        EXPECT_EQ(form->ClientArea->activeSubWindow(), form->FindGroupWindow(int(bar->Tabs().Objects(2))));
 
-    const int closing = int(bar->Tabs().Objects(2));
-    pickMenuItem("Window", "Close");   // the active group window
-    EXPECT_TRUE(waitFor([&] { return form->FindGroupWindow(closing) == nullptr; })) << "closed";
+        const QPoint tile = inWindow(form->BtnTile, form->BtnTile->rect().center());
+        ASSERT_EQ(form->childAt(tile), form->BtnTile);
+        click(tile);
+        for (int g = 0; g < 3; ++g)
+            EXPECT_TRUE(form->FindGroupWindow(g)->isVisible()) << g;
+        EXPECT_EQ(dialogs.Boxes.size(), saidAtTheGroupList);
 
-    pickMenuItem("Client", "Exit");
-    EXPECT_TRUE(waitFor([&] { return !form->isVisible(); })) << "the client ended";
-    EXPECT_EQ(Client, nullptr);
-    form.reset();
-    FormMain = nullptr;
-    EXPECT_EQ(dialogs.Boxes.size(), 1u) << "closing says nothing more";
-    EXPECT_EQ(fileBytes(file), stored);
+        const int closing = int(bar->Tabs().Objects(2));
+        pickMenuItem("Window", "Close");   // the active group window
+        EXPECT_TRUE(waitFor([&] { return form->FindGroupWindow(closing) == nullptr; })) << "closed";
+        ASSERT_EQ(dialogs.Boxes.size(), 1u);
+        EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Error);
+        EXPECT_EQ(dialogs.Boxes[0].Text, "Write Error.\n\n" + file);
+
+        pickMenuItem("Client", "Exit");
+        EXPECT_TRUE(waitFor([&] { return !form->isVisible(); })) << "the client ended";
+        EXPECT_EQ(Client, nullptr);
+        form.reset();
+        FormMain = nullptr;
+        EXPECT_EQ(dialogs.Boxes.size(), 1u) << "closing says nothing more";
+        EXPECT_EQ(fileBytes(file), stored);
+    }
 }
 
 // "PLMHOME" as users write it: the same folder with or without its "/".
