@@ -66,6 +66,14 @@ protected:
         profile.OpenProfile(1);
     }
     TExtIniFile &ini() { return *profile.Ini; }
+    // Puts the content into profile 1's file and makes the file read-only
+    // for the guard's lifetime; false when it cannot be made read-only here.
+    bool readOnlyProfile(const QByteArray &content, std::optional<ReadOnlyPath> &guard)
+    {
+        putFile(ProfileFileName(1), content);
+        guard.emplace(ProfileFileName(1));
+        return guard->active();
+    }
 
     QTemporaryDir dir;
     TProfile profile;
@@ -685,9 +693,8 @@ TEST_F(ProfileTest, HandMadeProfileFilesReadAsMeantAndARewriteKeepsModeOwnerAndG
 TEST_F(ProfileTest, AWriteRefusedInAHandlerIsSaidOnceWhileTheProfileIsOpen)
 {
     const QByteArray content = "[profile]\nname=Office\nsrchhis0=old0\n";
-    putFile(ProfileFileName(1), content);
-    ReadOnlyPath guard(ProfileFileName(1));
-    if (!guard.active())
+    std::optional<ReadOnlyPath> guard;
+    if (!readOnlyProfile(content, guard))
         GTEST_SKIP() << "cannot make a file read-only here";
     DialogRecorder dialogs;
     const QString said = "Write Error.\n\n" + ProfileFileName(1);
@@ -738,9 +745,8 @@ TEST_F(ProfileTest, TheTabOrderOfAProfileTheUserMayNotWriteIsStillRead)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        putFile(ProfileFileName(1), c.content);
-        ReadOnlyPath guard(ProfileFileName(1));
-        if (!guard.active())
+        std::optional<ReadOnlyPath> guard;
+        if (!readOnlyProfile(c.content, guard))
             GTEST_SKIP() << "cannot make a file read-only here";
         DialogRecorder dialogs;
         profile.OpenProfile(1);
@@ -787,9 +793,8 @@ private:
 // that says the refusal must not keep the link waiting while it is up.
 TEST_F(ProfileTest, ARefusalInsideALinkHandOffIsSaidWithoutKeepingTheLinkWaiting)
 {
-    putFile(ProfileFileName(1), "[profile]\nname=Office\n[taborder]\nidx000=0\n");
-    ReadOnlyPath guard(ProfileFileName(1));
-    if (!guard.active())
+    std::optional<ReadOnlyPath> guard;
+    if (!readOnlyProfile("[profile]\nname=Office\n[taborder]\nidx000=0\n", guard))
         GTEST_SKIP() << "cannot make a file read-only here";
     DialogRecorder dialogs;
     profile.OpenProfile(1);
