@@ -232,9 +232,11 @@ BENCHMARK(BM_ReadGroupSectionsOfTheFullFile)->Unit(benchmark::kMillisecond)->Ite
 
 namespace {
 
-// The console report, keeping each benchmark's real time per iteration.
+// The console report (in colour on a terminal), keeping each benchmark's
+// real time per iteration.
 class KeepingReporter : public benchmark::ConsoleReporter {
 public:
+    KeepingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs)
