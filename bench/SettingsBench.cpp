@@ -1,10 +1,14 @@
 // What closing a profile with 200 group windows writes into its settings
 // file: every group window's section (window state, sort, units, widths,
 // visibility: 21 keys) and the main window's keys (tab order of 200 tabs,
-// sizes, modes, rules pane, its own window state, search history). Timed
-// for a fresh file, for a file whose every value changes, and for a close
-// that finds every value as it was; beside them the cost of one write into
-// the full file and of reading and rewriting that file once.
+// sizes, modes, rules pane, its own window state, search history), in the
+// write scopes the program closes with (one for the end of the profile,
+// one inside it per group window). Timed for a fresh file, for a file whose
+// every value changes, and for a close that finds every value as it was;
+// beside them the cost of one write into the full file outside a scope, of
+// reading and rewriting that file once, and the floor: one fsync'd atomic
+// rewrite of the full file. The run ends with each close beside the floor,
+// the ratio and its goal.
 #include "ExtIniFiles.h"
 #include "Profiles.h"
 #include "StringLists.h"
@@ -12,13 +16,19 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <fcntl.h>
+#include <map>
+#include <string>
 #include <unistd.h>
 
 namespace {
 
 constexpr int Groups = 200;
 int g_writes = 0;
+
+// The scope of a handler's writes, as the program's close handlers use it.
+using HandlerScope = ProfileWriteBatch;
 
 void write(TExtIniFile &ini, const QString &section, const QString &key, int value)
 {
@@ -35,10 +45,12 @@ void writeText(TExtIniFile &ini, const QString &section, const QString &key, con
 // One close of the profile; `variant` changes every value.
 void closeProfile(TProfile &profile, int variant)
 {
+    HandlerScope closing;
     TExtIniFile &ini = *profile.Ini;
     const QString p = QStringLiteral("profile");
     write(ini, p, "groupwindowmode", 1);
     for (int g = 0; g < Groups; ++g) {
+        HandlerScope windowClosing;
         const QString s = QStringLiteral("$group%1").arg(g);
         ini.WriteRect(s, "win_pos", TRect{10 + g + variant, 20, 400 + variant, 300});
         write(ini, s, "win_state", 0);
@@ -139,7 +151,7 @@ void BM_CloseProfileNothingChanged(benchmark::State &state)
     report(state, d.profile, g_writes);
 }
 
-// One changed value written into the full file.
+// One changed value written into the full file, outside any scope.
 void BM_OneWriteIntoTheFullFile(benchmark::State &state)
 {
     ProfileDir d;
@@ -170,6 +182,27 @@ void BM_ReadAndRewriteTheFullFileOnce(benchmark::State &state)
     }
 }
 
+// The floor of a close: the full file written once as a new file, made
+// durable and renamed over the old one.
+void BM_FsyncedAtomicRewriteOfTheFullFile(benchmark::State &state)
+{
+    ProfileDir d;
+    closeProfile(d.profile, 0);
+    const QByteArray path = QFile::encodeName(d.profile.ProfilePath());
+    const QByteArray tmp = path + ".copy";
+    QFile in(QString::fromLocal8Bit(path));
+    in.open(QIODevice::ReadOnly);
+    const QByteArray content = in.readAll();
+    for (auto _ : state) {
+        const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        benchmark::DoNotOptimize(::write(fd, content.constData(), size_t(content.size())));
+        ::fsync(fd);
+        ::close(fd);
+        ::rename(tmp.constData(), path.constData());
+    }
+    state.counters["file_kB"] = double(content.size()) / 1024.0;
+}
+
 // What opening the profile reads back: the 21 keys of every group window.
 void BM_ReadGroupSectionsOfTheFullFile(benchmark::State &state)
 {
@@ -190,10 +223,65 @@ void BM_ReadGroupSectionsOfTheFullFile(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_CloseProfileFreshFile)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_CloseProfileEveryValueChanged)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_CloseProfileNothingChanged)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CloseProfileEveryValueChanged)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CloseProfileNothingChanged)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_OneWriteIntoTheFullFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadAndRewriteTheFullFileOnce)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FsyncedAtomicRewriteOfTheFullFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadGroupSectionsOfTheFullFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+namespace {
+
+// The console report (in colour on a terminal), keeping each benchmark's
+// real time per iteration.
+class KeepingReporter : public benchmark::ConsoleReporter {
+public:
+    KeepingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                seconds[run.run_name.function_name] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    KeepingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto &t = reporter.seconds;
+    const auto floor = t.find("BM_FsyncedAtomicRewriteOfTheFullFile");
+    if (floor == t.end() || floor->second <= 0)
+        return 0;
+    std::printf("\nClose against the floor, one fsync'd atomic rewrite of the same file: %.3f ms\n",
+                floor->second * 1e3);
+    std::printf("%-32s %10s %10s %8s %8s\n", "close", "ms", "floor ms", "ratio", "goal");
+    const struct {
+        const char *name, *benchmark;
+        double goal;   // 0: none
+    } rows[] = {
+        {"every value changed", "BM_CloseProfileEveryValueChanged", 50},
+        {"nothing changed", "BM_CloseProfileNothingChanged", 20},
+        {"fresh file", "BM_CloseProfileFreshFile", 0},
+    };
+    for (const auto &row : rows) {
+        const auto it = t.find(row.benchmark);
+        if (it == t.end())
+            continue;
+        const double ratio = it->second / floor->second;
+        char goal[32] = "-";
+        if (row.goal > 0)
+            std::snprintf(goal, sizeof goal, "%.0fx %s", row.goal, ratio <= row.goal ? "met" : "MISSED");
+        std::printf("%-32s %10.3f %10.3f %7.1fx %8s\n", row.name, it->second * 1e3, floor->second * 1e3, ratio, goal);
+    }
+    return 0;
+}

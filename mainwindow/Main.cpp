@@ -492,7 +492,7 @@ void TFormMain::frameCommand(int command)
 
 int TFormMain::RefreshInterval(int UpdateSeconds)
 {
-    return std::clamp(UpdateSeconds, 1, 24 * 60 * 60) * 1000;
+    return RefreshSeconds(UpdateSeconds) * 1000;
 }
 
 void TFormMain::ProfileOpened(TObject *)
@@ -518,6 +518,7 @@ void TFormMain::ProfileOpened(TObject *)
 
 void TFormMain::ProfileClosing(TObject *)
 {
+    ProfileWriteBatch batch;
     TProfile &p = *CurrentProfile;
     p.SetGroupWindowMode(GroupsWindowed);
     SetRefreshEnabled(false);
@@ -757,6 +758,7 @@ void TFormMain::drawStripes(TCanvas &canvas)
 
 void TFormMain::ClientGroups(TObject *)
 {
+    ProfileWriteBatch batch;
     FormRule->ClearRules();
     GroupsSideBar->BeginUpdate();
     CloseGroupWindows();
@@ -1003,6 +1005,7 @@ void TFormMain::showGroupWindowsSideBySide()
 
 void TFormMain::CloseGroupWindows()
 {
+    ProfileWriteBatch batch;
     const std::vector<TMdiChild *> windows = ClientArea->Children();
     std::vector<QPointer<TMdiChild>> all(windows.begin(), windows.end());
     ClientArea->CloseAll();   // from the last to the first

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "Threads.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -135,6 +137,16 @@ QWidget *DialogOwner()
         if (qobject_cast<QMainWindow *>(w) && w->isVisible() && !IsShortLivedWindow(w))
             return w;
     return nullptr;
+}
+
+void ShowMessageUnblocking(TMsgKind kind, const QString &text)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || !InHandOff()) {
+        ShowMessage(kind, text);
+        return;
+    }
+    QMetaObject::invokeMethod(app, [kind, text] { ShowMessage(kind, text); }, Qt::QueuedConnection);
 }
 
 int ShowMessage(TMsgKind kind, const QString &text)

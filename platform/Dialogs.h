@@ -35,6 +35,10 @@ QWidget *DialogOwner();
 // presses, is OK, and No for a question. Should the owner go while the box
 // is up, the box goes with it and the answer is mrOk, or mrNo for a question.
 int ShowMessage(TMsgKind kind, const QString &text);
+// The same box (an information, error or warning box), shown at once; but
+// inside a call that a worker thread handed off (InHandOff), once that call
+// has returned, so the worker never waits on the user.
+void ShowMessageUnblocking(TMsgKind kind, const QString &text);
 
 // The standard save-file dialog. Filter is the platform's form:
 // "description|mask|description|mask|..."; FilterIndex counts its pairs from

@@ -25,6 +25,7 @@ std::condition_variable g_postedCv;  // the window thread waits here for calls o
 std::deque<Posted *> g_queue;
 std::thread::id g_windowThread;
 bool g_windowThreadKnown = false;
+int g_handOffDepth = 0;   // window thread only
 
 const QEvent::Type SyncEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -66,6 +67,11 @@ void wakeWindowThread()
 }
 
 } // namespace
+
+bool InHandOff()
+{
+    return g_handOffDepth > 0 && InWindowThread();
+}
 
 bool InWindowThread()
 {
@@ -154,7 +160,9 @@ bool CheckSynchronize(int timeoutMs)
         Posted *item = g_queue.front();
         g_queue.pop_front();
         lock.unlock();
+        ++g_handOffDepth;
         SafeCall(item->method);
+        --g_handOffDepth;
         lock.lock();
         item->done = true;
         ran = true;

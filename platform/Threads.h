@@ -62,3 +62,7 @@ bool CheckSynchronize(int timeoutMs = 0);
 // True in the window thread (the thread that created the first TThread, or
 // that runs the application).
 bool InWindowThread();
+
+// True while the window thread runs a call that a worker handed off with
+// Synchronize (the worker waits for it to return).
+bool InHandOff();

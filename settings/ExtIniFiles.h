@@ -6,28 +6,37 @@
 #include "Geometry.h"
 
 #include <QString>
-#include <functional>
-#include <optional>
+#include <QStringList>
+#include <memory>
+#include <mutex>
 
 class TStringList;
+struct IniFileState;
+struct IniChange;
 
-// TIniFile: one settings file. Every operation acts on the file itself and
-// keeps no copy: a read sees the file as it is now, a write has reached the
-// file (atomically: a temporary file in the same folder, then a rename;
-// in place when the folder takes no new file) before it returns, so several
-// objects on one file see each other's writes at once. Writers, in threads
-// or processes, take turns by a lock on the file, so none loses another's
-// key; readers never wait. A write through a symbolic link changes the file
-// it leads to and keeps the link. Freeing the object makes the writes
-// durable (fsync).
+// TIniFile: one settings file. Every operation acts on the file itself: a
+// read sees the file as it is now (what this process last read of it is
+// used again while the file is still the same: same file, size and change
+// times), a write has reached the file (atomically: a temporary file in the
+// same folder, then a rename; in place when the folder takes no new file)
+// before it returns, so several objects on one file see each other's writes
+// at once. Writers, in threads or processes, take turns by a lock on the
+// file, so none loses another's key; readers never wait on a writer that
+// waits for the lock. A write that would change nothing never touches the
+// file and never fails. A write through a symbolic link changes the file it
+// leads to and keeps the link; a rewrite keeps the file's mode, and its
+// owner and group where the process may set them. Freeing the object makes
+// the writes durable (fsync). Inside an IniWriteBatch writes gather instead
+// (see there).
 //
 // Files not written by us read without error: a leading byte order mark is
-// no part of the text; blanks around a key and around "=" are no part of
-// the key or its value; lines before the first section and lines without
-// "=" belong to no key; a section that appears several times is one
-// section; of a key that appears several times the first one counts. A
-// write changes only the lines of its key or section; every other byte of
-// the file stays as it was. Names compare exactly.
+// no part of the text; blanks around a section header, around a key and
+// around "=" are no part of the name, the key or its value; lines before
+// the first section and lines without "=" belong to no key; a section that
+// appears several times is one section; of a key that appears several
+// times the first one counts. A write changes only the lines of its key or
+// section (a key that holds the value already stays as it is written);
+// every other byte of the file stays as it was. Names compare exactly.
 // Errors: EIniFileError "Cannot open ini-file." from the constructor,
 // "Write Error." from a write to a file the process may not write or that
 // the file system refuses (the file then stays as it was); reads never fail.
@@ -56,18 +65,50 @@ public:
     virtual void WriteInteger(const QString &Section, const QString &Key, int Value);
     virtual void WriteBool(const QString &Section, const QString &Key, bool Value);
 
+    // The message of a refused write: "Write Error.".
+    static QString WriteErrorMessage();
+
 protected:
     [[noreturn]] virtual void RaiseIniError(const QString &message) const;
 
 private:
-    // The file's new content made from its present one; none: no change.
-    using ContentChange = std::function<std::optional<QByteArray>(const QByteArray &)>;
-    QByteArray readContent() const;
-    // Applies the change while this writer holds the file's lock.
-    void changeContent(const ContentChange &change);
+    // The state of the file the name leads to now, as fresh as the file;
+    // none when the name leads nowhere (a loop of links).
+    std::shared_ptr<IniFileState> currentState();
+    void change(const IniChange &change);
 
     QString m_fileName;
-    QByteArray m_writtenTo;   // the file a write went to, made durable at the end
+    QByteArray m_path;
+    std::mutex m_stateMutex;               // guards m_state
+    std::shared_ptr<IniFileState> m_state; // of the file last reached through the name
+};
+
+// IniWriteBatch: while one lives in a thread, the writes that thread makes
+// through any TIniFile are gathered per file instead of reaching the file
+// one by one: every read in the process sees them at once, and when the
+// outermost batch of the thread ends they reach each file as one atomic
+// rewrite, merged with whatever other writers put into the file meanwhile,
+// so no key is lost. Inside a batch the thread looks at each file once, at
+// its first use, and works on that view until the end. A crash before the
+// end loses at most the batch, never leaves a half-written file. A write
+// that the file refuses raises nothing inside a batch: it is not made (reads
+// go on seeing the file's value), and End names the file. A write outside
+// any batch to a file with gathered writes takes them along at once, and so
+// does freeing a TIniFile of that file.
+class IniWriteBatch {
+public:
+    IniWriteBatch();
+    ~IniWriteBatch();   // ends the batch when End was not called
+    IniWriteBatch(const IniWriteBatch &) = delete;
+    IniWriteBatch &operator=(const IniWriteBatch &) = delete;
+
+    // Ends the batch. The outermost batch writes what was gathered and
+    // gives the names of the files that refused a write since it began
+    // (each once); an inner one leaves that to the outermost and gives none.
+    QStringList End();
+
+private:
+    bool m_ended = false;
 };
 
 // TExtIniFile: a settings file that also stores rectangles as

@@ -42,9 +42,12 @@ QString tabOrderKey(int index)
 
 QString FindHomeDir()
 {
-    const QString env = CutText(qEnvironmentVariable("PLMHOME"));
-    if (!env.isEmpty())
-        return env;
+    QString env = qEnvironmentVariable("PLMHOME");
+    if (!env.isEmpty()) {
+        if (!env.endsWith(u'/'))
+            env += u'/';
+        return CutText(env);
+    }
     return CutText(ProgramDirectory());
 }
 
@@ -72,6 +75,7 @@ void TProfile::OpenProfile(int number, const QString &FileName)
         return;
     Number = number;
     m_fileName = FileName;
+    m_refusalSaid = false;
     Ini = std::make_unique<TExtIniFile>(FileName);
     Raise(OnOpened, this);
 }
@@ -118,13 +122,15 @@ int TProfile::GetUpdateTime() const
     return readInteger(QStringLiteral("updatetime"), -1);
 }
 
+int RefreshSeconds(int UpdateTime)
+{
+    return std::clamp(UpdateTime, 1, 24 * 60 * 60);
+}
+
 int TProfile::GetPointCount() const
 {
     const int64_t scale = GetScaleTime();
-    const int64_t update = GetUpdateTime();
-    if (update <= 0)
-        return 2;
-    return saturate(std::max<int64_t>(scale / update + 2, 2));
+    return saturate(std::max<int64_t>(scale / RefreshSeconds(GetUpdateTime()) + 2, 2));
 }
 
 // ---- Window state -----------------------------------------------------------
@@ -286,6 +292,28 @@ void TProfile::SaveTabOrderEntry(int Index, int Value)
 {
     if (Ini)
         Ini->WriteInteger(TabOrderSection, tabOrderKey(Index), Value);
+}
+
+void TProfile::SayRefusedWrites(const QStringList &Files)
+{
+    if (m_refusalSaid || Files.isEmpty())
+        return;
+    m_refusalSaid = true;
+    ShowMessageUnblocking(TMsgKind::Error, TIniFile::WriteErrorMessage() + QStringLiteral("\n\n") + Files.join(u'\n'));
+}
+
+ProfileWriteBatch::ProfileWriteBatch(TProfile *Profile) : m_profile(Profile) {}
+
+ProfileWriteBatch::~ProfileWriteBatch()
+{
+    const QStringList refused = m_batch.End();
+    if (refused.isEmpty() || !m_profile)
+        return;
+    try {
+        m_profile->SayRefusedWrites(refused);
+    } catch (...) {
+        // A destructor raises nothing: the refusal then stays unsaid.
+    }
 }
 
 // ---- Profile numbers ------------------------------------------------------------------

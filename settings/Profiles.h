@@ -21,9 +21,9 @@ class QWidget;
 class TListBox;
 class TStringList;
 
-// The home directory: "PLMHOME" as it stands when set and not empty (cut at
-// 255 characters, no separator added), else the program's folder with its
-// trailing "/". Fixed once by ProfilesInit.
+// The home directory, always with its trailing "/": "PLMHOME" when set and
+// not empty (a "/" added when it lacks one; cut at 255 characters), else the
+// program's folder. Fixed once by ProfilesInit.
 extern QString HomeDir;
 QString FindHomeDir();
 
@@ -62,9 +62,8 @@ public:
     bool GetReconnect() const;
     int GetScaleTime() const;     // seconds
     int GetUpdateTime() const;    // seconds, as stored
-    // Scale time div update time + 2; an update time of 0 or less (never
-    // written by the editor) gives 2, and so does a scale time too small for
-    // one point: the result is never below 2.
+    // Scale time div the refresh period the update time gives
+    // (RefreshSeconds) + 2, never below 2.
     int GetPointCount() const;
 
     // Window state under a key prefix in a section ("_pos", "_state",
@@ -96,14 +95,43 @@ public:
     // With no profile open the getters give their defaults, the loaders
     // change nothing and the setters write nothing.
 
+    // Says in one error box that these files refused a write, the first
+    // time only while the profile stays open (ProfileWriteBatch); inside a
+    // link hand-off the box comes once the hand-off has returned.
+    void SayRefusedWrites(const QStringList &Files);
+
 private:
     int readInteger(const QString &Key, int Default) const;
 
     QString m_fileName;   // empty: ProfileFileName(Number)
+    bool m_refusalSaid = false;
 };
 
 // The program's one profile; created by ProfilesInit, freed by ProfilesExit.
 extern TProfile *CurrentProfile;
+
+// The refresh period, in seconds, that a stored update time gives: the
+// update time, but at least 1 and at most a day.
+int RefreshSeconds(int UpdateTime);
+
+// ProfileWriteBatch: the scope of one handler's settings writes (a window
+// closing, a group list, the end of a profile). It is an IniWriteBatch: the
+// writes are seen at once and reach each file as one rewrite when the
+// outermost scope ends. A write the file refuses raises nothing inside it:
+// the handler's work goes on and only that setting is not stored; the end
+// of the outermost scope says it through the profile's SayRefusedWrites.
+class ProfileWriteBatch {
+public:
+    explicit ProfileWriteBatch(TProfile *Profile = CurrentProfile);
+    ~ProfileWriteBatch();
+    ProfileWriteBatch(const ProfileWriteBatch &) = delete;
+    ProfileWriteBatch &operator=(const ProfileWriteBatch &) = delete;
+
+private:
+    IniWriteBatch m_batch;
+    TProfile *m_profile;
+};
+
 void ProfilesInit();
 void ProfilesExit();
 

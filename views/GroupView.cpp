@@ -224,6 +224,7 @@ void TFormGroup::closeEvent(QCloseEvent *e)
 
 void TFormGroup::FormGroupOnClose(TObject *, int &Action)
 {
+    ProfileWriteBatch batch;
     // Embedded, the form stays hidden while its table comes back to it, and
     // stores no position or state: it keeps those it had when windowed.
     const bool embedded = m_embeddedIn;

@@ -6,6 +6,7 @@
 #include "ClientSession.h"
 #include "ClientThread.h"
 #include "Counters64.h"
+#include "DataGridFiles.h"
 #include "DataGrids.h"
 #include "DialogRecorder.h"
 #include "DockingToolbars.h"
@@ -13,6 +14,7 @@
 #include "FindCourse.h"
 #include "Geometry.h"
 #include "GroupView.h"
+#include "IniTestFiles.h"
 #include "Main.h"
 #include "MdiAreas.h"
 #include "PointerInput.h"
@@ -560,4 +562,109 @@ TEST_F(UserSession, AMenuItemsHintShowsInTheStatusBarWhileItIsHighlighted)
     EXPECT_FALSE(menu->isVisible());
     EXPECT_EQ(onScreen(status, panel), before) << "closing the menu brings the text back";
     EXPECT_EQ(status->Panel(3).Text, "Connection is active");
+}
+
+// A profile the user may not write (an immutable file when the test runs as
+// root), driven through a group list, a tab click, Tile, the close of a
+// group window and Exit: every group is shown, one box says that the file
+// refused the writes (at the group list when it cannot remove the stored
+// tab order, else at the first close), and the file keeps its bytes.
+TEST_F(UserSession, AProfileTheUserMayNotWriteStillShowsEveryGroupAndSaysSoOnce)
+{
+    openClient();
+    ASSERT_FALSE(HasFatalFailure());
+    closeClient();   // the profile holds a tab order, group sections and window state now
+    const QString file = ProfileFileName(0);
+    const QByteArray withTabOrder = fileBytes(file);
+    ASSERT_TRUE(withTabOrder.contains("[taborder]"));
+    QByteArray withoutTabOrder;
+    {
+        TIniFile ini(file);
+        ini.EraseSection("taborder");
+        withoutTabOrder = fileBytes(file);
+    }
+    for (const bool storedOrder : {true, false}) {
+        SCOPED_TRACE(storedOrder ? "a stored tab order" : "no stored tab order");
+        const QByteArray stored = storedOrder ? withTabOrder : withoutTabOrder;
+        putFile(file, stored);
+        ReadOnlyPath guard(file);
+        if (!guard.active())
+            GTEST_SKIP() << "cannot make a file read-only here";
+        dialogs.Boxes.clear();
+        const size_t saidAtTheGroupList = storedOrder ? 1 : 0;
+
+        openClient();
+        ASSERT_FALSE(HasFatalFailure()) << "the client shows the server";
+        const TStringList &tabs = form->GroupsSideBar->Tabs();
+        ASSERT_EQ(tabs.Count(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(tabs.Strings(i), Client->GroupName(int(tabs.Objects(i))));
+        for (int g = 0; g < 3; ++g) {
+            const TFormGroup *w = form->FindGroupWindow(g);
+            ASSERT_NE(w, nullptr) << g;
+            EXPECT_TRUE(w->isVisible()) << g;
+            EXPECT_EQ(w->DataGridGroup->Count(), Client->CourseCount(g)) << g;
+        }
+        EXPECT_EQ(dialogs.Boxes.size(), saidAtTheGroupList);
+
+        TSideBar *bar = form->GroupsSideBar;
+        const QPoint tab = sideBarHeader(2);
+        ASSERT_EQ(form->childAt(tab), bar);
+        click(tab);
+        EXPECT_EQ(bar->Select(), 2);
+        EXPECT_EQ(form->ClientArea->ActiveChild(), form->FindGroupWindow(int(bar->Tabs().Objects(2))));
+
+        const QPoint tile = inWindow(form->BtnTile, form->BtnTile->rect().center());
+        ASSERT_EQ(form->childAt(tile), form->BtnTile);
+        click(tile);
+        for (int g = 0; g < 3; ++g)
+            EXPECT_TRUE(form->FindGroupWindow(g)->isVisible()) << g;
+        EXPECT_EQ(dialogs.Boxes.size(), saidAtTheGroupList);
+
+        const int closing = int(bar->Tabs().Objects(2));
+        chooseFromMenu("&Window", "Cl&ose");   // the active group window
+        EXPECT_TRUE(waitFor([&] { return form->FindGroupWindow(closing) == nullptr; })) << "closed";
+        ASSERT_EQ(dialogs.Boxes.size(), 1u);
+        EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Error);
+        EXPECT_EQ(dialogs.Boxes[0].Text, "Write Error.\n\n" + file);
+
+        chooseFromMenu("&Client", "&Exit");
+        EXPECT_TRUE(waitFor([&] { return !form->isVisible(); })) << "the client ended";
+        EXPECT_EQ(Client, nullptr);
+        form.reset();
+        FormMain = nullptr;
+        EXPECT_EQ(dialogs.Boxes.size(), 1u) << "closing says nothing more";
+        EXPECT_EQ(fileBytes(file), stored);
+    }
+}
+
+// "PLMHOME" as users write it: the same folder with or without its "/".
+TEST_F(UserSession, PlmHomeWithOrWithoutItsSeparatorGivesTheSameProfileAndConverters)
+{
+    const QByteArray old = qgetenv("PLMHOME");
+    const bool had = qEnvironmentVariableIsSet("PLMHOME");
+    QStringList first;
+    for (const QString &home : {dir.path(), dir.path() + u'/'}) {
+        SCOPED_TRACE(home.toStdString());
+        qputenv("PLMHOME", QFile::encodeName(home));
+        ProfilesExit();
+        ProfilesInit();   // the home folder as the program fixes it at start
+        EXPECT_EQ(HomeDir, dir.path() + u'/');
+        openClient();     // the default profile "Demo" opens, its groups arrive
+        if (HasFatalFailure())
+            break;
+        EXPECT_EQ(form->windowTitle(), "Pelmaro Client (Demo)");
+        const QStringList converters = form->Exporter->Converters().ToQStringList();
+        EXPECT_EQ(converters.size(), 3);
+        EXPECT_TRUE(form->BtnSave->isEnabled());
+        if (first.isEmpty())
+            first = converters;
+        EXPECT_EQ(converters, first);
+        EXPECT_TRUE(dialogs.Boxes.empty()) << dialogs.Boxes.front().Text.toStdString();
+        closeClient();
+    }
+    if (had)
+        qputenv("PLMHOME", old);
+    else
+        qunsetenv("PLMHOME");
 }

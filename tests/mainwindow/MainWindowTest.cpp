@@ -375,7 +375,7 @@ TEST_F(MainWindow, TheRefreshIntervalIsNeverBelowOneSecond)
     writeProfile(1, false, 0);
     CurrentProfile->OpenProfile(1);
     EXPECT_EQ(form->TimerRefresh->Interval(), 1000);
-    EXPECT_EQ(Client->PointCount, 2);
+    EXPECT_EQ(Client->PointCount, 30 * 60 + 2) << "a point for every refresh of the 30 minutes";
 }
 
 TEST_F(MainWindow, TheGroupListKeepsTheUsersTabOrderAndTheStoredOneAfterAnOpen)

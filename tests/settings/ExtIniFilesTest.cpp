@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -571,6 +572,11 @@ std::vector<HandFileCase> handFileCases()
          {"k= padded "}, "[s]\nk=new\n"},
         {"only blanks after =", plain("[s]\nk =   \nj=2\n"), "00000001.INI", nullptr, "", {"j=2"},
          "[s]\nk=new\nj=2\n"},
+        {"a blank after a header", plain("[s] \nk=v\n"), "00000001.INI", nullptr, "v", {"k=v"}, "[s] \nk=new\n"},
+        {"blanks around a header, a new key", plain("\t [s]  \r\nj=1\r\n"), "00000001.INI", nullptr, "", {"j=1"},
+         "\t [s]  \r\nj=1\r\nk=new\n"},
+        {"a blank after another header", plain("[t] \nk=t\n[s]\nk=v\n"), "00000001.INI", nullptr, "v", {"k=v"},
+         "[t] \nk=t\n[s]\nk=new\n"},
     };
 }
 
@@ -751,4 +757,264 @@ TEST_F(IniFileTest, FreeingTheObjectKeepsTheWrites)
     }
     TIniFile again(path());
     EXPECT_EQ(again.ReadString("s", "k", ""), "v");
+}
+
+// ---- What a write leaves alone -----------------------------------------------------
+
+TEST_F(IniFileTest, WritesThatChangeNothingNeverFailEvenOnAReadOnlyFile)
+{
+    const QByteArray original = "[profile]\nname=Office\nport = 21\nflag=1\nquoted=\"x\"\n";
+    const std::pair<const char *, std::function<void(TIniFile &)>> cases[] = {
+        {"the value it holds", [](TIniFile &i) { i.WriteString("profile", "name", "Office"); }},
+        {"the value of a hand-made line", [](TIniFile &i) { i.WriteInteger("profile", "port", 21); }},
+        {"true where 1 is stored", [](TIniFile &i) { i.WriteBool("profile", "flag", true); }},
+        {"the value of a quoted line", [](TIniFile &i) { i.WriteString("profile", "quoted", "x"); }},
+        {"a missing key deleted", [](TIniFile &i) { i.DeleteKey("profile", "missing"); }},
+        {"a key of a missing section deleted", [](TIniFile &i) { i.DeleteKey("taborder", "idx000"); }},
+        {"a missing section erased", [](TIniFile &i) { i.EraseSection("taborder"); }},
+    };
+    putFile(path(), original);
+    ReadOnlyPath guard(path());
+    if (!guard.active())
+        GTEST_SKIP() << "cannot make a file read-only here";
+    TIniFile ini(path());
+    for (const auto &[what, change] : cases) {
+        SCOPED_TRACE(what);
+        try {
+            change(ini);
+        } catch (const EIniFileError &e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+        EXPECT_EQ(fileBytes(path()), original);
+    }
+}
+
+TEST_F(IniFileTest, ARewriteKeepsTheFilesModeOwnerAndGroup)
+{
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char *what;
+        mode_t mode;
+        uid_t uid;   // root only: the owner to give the file first
+        gid_t gid;
+    };
+    const Case cases[] = {
+        {"0640, owned by another group", 0640, ::geteuid(), 65534},
+        {"0600 of another user", 0600, 65534, 65534},
+        {"0664 of another user and group", 0664, 65534, 65533},
+        {"0604, the writer's own", 0604, ::geteuid(), ::getegid()},
+    };
+    for (const bool batched : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (batched ? ", in a batch" : ""));
+            const bool foreign = c.uid != ::geteuid() || c.gid != ::getegid();
+            if (foreign && !root)
+                continue;   // only root may give a file away
+            const QByteArray file = QFile::encodeName(path());
+            putFile(path(), "[s]\nk=old\n");
+            ASSERT_EQ(::chown(file.constData(), c.uid, c.gid), 0);
+            ASSERT_EQ(::chmod(file.constData(), c.mode), 0);
+            {
+                TIniFile ini(path());
+                std::optional<IniWriteBatch> batch;
+                if (batched)
+                    batch.emplace();
+                ini.WriteString("s", "k", "new");
+                ini.WriteString("t", "j", "1");
+                if (batch) {
+                    EXPECT_TRUE(batch->End().isEmpty());
+                }
+            }
+            struct stat st {};
+            ASSERT_EQ(::stat(file.constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+            EXPECT_EQ(st.st_uid, c.uid);
+            EXPECT_EQ(st.st_gid, c.gid);
+            EXPECT_EQ(fileBytes(path()), "[s]\nk=new\n\n[t]\nj=1\n");
+        }
+    }
+}
+
+// ---- Batches ------------------------------------------------------------------------
+
+namespace {
+
+// The renames onto one name in a folder, counted through inotify.
+class RenameCounter {
+public:
+    RenameCounter(const QString &folder, const QString &name) : m_name(QFile::encodeName(name))
+    {
+        m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd >= 0)
+            ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_MOVED_TO);
+    }
+    ~RenameCounter()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    // Renames onto the name since the last call.
+    int count()
+    {
+        alignas(inotify_event) char buffer[8192];
+        int n = 0;
+        for (;;) {
+            const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+            if (got <= 0)
+                return n;
+            for (ssize_t at = 0; at < got;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (e->len > 0 && QByteArray(e->name) == m_name)
+                    ++n;
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+
+private:
+    int m_fd = -1;
+    QByteArray m_name;
+};
+
+// What the batch tests write: new keys, changed ones, a deleted key and an
+// erased section.
+void writeMany(TIniFile &ini)
+{
+    for (int i = 0; i < 50; ++i)
+        ini.WriteInteger(QStringLiteral("$group%1").arg(i % 5), QStringLiteral("col%1_width").arg(i), i);
+    ini.WriteString("profile", "name", "Home");
+    ini.DeleteKey("profile", "port");
+    ini.EraseSection("taborder");
+    ini.WriteInteger("taborder", "idx000", 4);
+}
+
+const QByteArray StartContent = "[profile]\nname=Office\nport=21\n[taborder]\nidx000=1\nidx001=0\n";
+
+} // namespace
+
+TEST_F(IniFileTest, ABatchIsSeenAtOnceAndReachesTheFileAsOneRewriteWhenItEnds)
+{
+    // The same writes made one by one, for comparison.
+    putFile(path("plain.INI"), StartContent);
+    {
+        TIniFile plain(path("plain.INI"));
+        writeMany(plain);
+    }
+    putFile(path(), StartContent);
+    RenameCounter renames(dir.path(), "00000001.INI");
+    TIniFile a(path()), b(path());
+    {
+        IniWriteBatch batch;
+        writeMany(a);
+        {
+            IniWriteBatch inner;
+            a.WriteString("profile", "address", "10.0.0.1");
+            EXPECT_TRUE(inner.End().isEmpty());
+        }
+        EXPECT_EQ(fileBytes(path()), StartContent) << "nothing reached the file yet";
+        EXPECT_EQ(renames.count(), 0);
+        EXPECT_EQ(b.ReadString("profile", "name", ""), "Home") << "another object sees the batch";
+        EXPECT_EQ(b.ReadString("profile", "address", ""), "10.0.0.1");
+        EXPECT_EQ(b.ReadString("profile", "port", "gone"), "gone");
+        EXPECT_EQ(b.ReadInteger("$group3", "col48_width", 0), 48);
+        TStringList order;
+        b.ReadSectionValues("taborder", order);
+        EXPECT_EQ(order.ToQStringList(), QStringList({"idx000=4"}));
+        EXPECT_TRUE(batch.End().isEmpty());
+    }
+    EXPECT_EQ(renames.count(), 1) << "one rewrite";
+    TIniFile plain(path("plain.INI"));
+    plain.WriteString("profile", "address", "10.0.0.1");
+    EXPECT_EQ(fileBytes(path()), fileBytes(path("plain.INI"))) << "the same file as one write at a time gives";
+}
+
+TEST_F(IniFileTest, ABatchLosesNoKeyThatAnotherProcessWroteMeanwhile)
+{
+    putFile(path(), StartContent);
+    int go[2], done[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();   // before the batch: the child writes one write at a time
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(30);
+        char c;
+        if (::read(go[0], &c, 1) != 1)
+            ::_exit(1);
+        try {
+            TIniFile ini(path());
+            for (int i = 0; i < KeysPerWriter; ++i)
+                ini.WriteInteger("keys", QStringLiteral("b%1").arg(i), i);
+            ini.WriteString("profile", "name", "Child");
+        } catch (...) {
+            ::_exit(2);
+        }
+        (void)!::write(done[1], "x", 1);
+        ::_exit(0);
+    }
+    {
+        TIniFile ini(path());
+        IniWriteBatch batch;
+        writeKeys(ini, 'a');
+        ini.WriteString("profile", "address", "10.0.0.1");
+        ASSERT_EQ(::write(go[1], "x", 1), 1);
+        char c = 0;
+        ASSERT_EQ(::read(done[0], &c, 1), 1);
+        EXPECT_TRUE(batch.End().isEmpty());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(keyCount(path()), 2 * KeysPerWriter);
+    TIniFile after(path());
+    EXPECT_EQ(after.ReadString("profile", "name", ""), "Child");
+    EXPECT_EQ(after.ReadString("profile", "address", ""), "10.0.0.1");
+    EXPECT_EQ(after.ReadInteger("profile", "port", 0), 21);
+    for (int fd : {go[0], go[1], done[0], done[1]})
+        ::close(fd);
+}
+
+TEST_F(IniFileTest, AWriteRefusedInsideABatchRaisesNothingAndTheEndNamesTheFile)
+{
+    putFile(path(), StartContent);
+    putFile(path("writable.INI"), StartContent);
+    ReadOnlyPath guard(path());
+    if (!guard.active())
+        GTEST_SKIP() << "cannot make a file read-only here";
+    TIniFile locked(path()), other(path()), writable(path("writable.INI"));
+    {
+        IniWriteBatch batch;
+        try {
+            writeMany(locked);
+            writeMany(writable);
+            locked.WriteString("profile", "name", "Again");
+        } catch (const EIniFileError &e) {
+            ADD_FAILURE() << "raised " << e.Message().toStdString();
+        }
+        EXPECT_EQ(other.ReadString("profile", "name", ""), "Office") << "what was refused is not seen";
+        EXPECT_EQ(other.ReadInteger("taborder", "idx001", -1), 0);
+        EXPECT_EQ(batch.End(), QStringList({path()}));
+    }
+    EXPECT_EQ(fileBytes(path()), StartContent);
+    EXPECT_EQ(TIniFile(path("writable.INI")).ReadString("profile", "name", ""), "Home");
+    {
+        IniWriteBatch batch;
+        locked.WriteString("profile", "name", "Office");   // nothing to change: no refusal
+        locked.DeleteKey("profile", "missing");
+        EXPECT_TRUE(batch.End().isEmpty());
+    }
+    // Outside a batch the refusal raises, as always.
+    EXPECT_THROW(locked.WriteString("profile", "name", "Home"), EIniFileError);
+
+    // A file that takes the batch's first write and refuses its end.
+    putFile(path("late.INI"), StartContent);
+    TIniFile late(path("late.INI"));
+    {
+        IniWriteBatch batch;
+        late.WriteString("profile", "name", "Late");
+        ReadOnlyPath lateGuard(path("late.INI"));
+        EXPECT_EQ(batch.End(), QStringList({path("late.INI")}));
+    }
+    EXPECT_EQ(fileBytes(path("late.INI")), StartContent);
+    EXPECT_EQ(late.ReadString("profile", "name", ""), "Office") << "the refused batch is not seen";
 }

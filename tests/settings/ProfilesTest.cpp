@@ -1,20 +1,28 @@
 // The current profile: home directory and file names, opening and closing
 // with their events, the connection getters, and the stored window state,
 // lists, tab order and sizes.
+#include "DialogRecorder.h"
 #include "DockingToolbars.h"
 #include "Errors.h"
 #include "IniTestFiles.h"
 #include "Profiles.h"
 #include "StringLists.h"
 #include "SystemServices.h"
+#include "Threads.h"
 #include "Windows.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <optional>
+#include <thread>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +66,14 @@ protected:
         profile.OpenProfile(1);
     }
     TExtIniFile &ini() { return *profile.Ini; }
+    // Puts the content into profile 1's file and makes the file read-only
+    // for the guard's lifetime; false when it cannot be made read-only here.
+    bool readOnlyProfile(const QByteArray &content, std::optional<ReadOnlyPath> &guard)
+    {
+        putFile(ProfileFileName(1), content);
+        guard.emplace(ProfileFileName(1));
+        return guard->active();
+    }
 
     QTemporaryDir dir;
     TProfile profile;
@@ -70,7 +86,7 @@ private:
 
 // ---- Home directory and file names -----------------------------------------------
 
-TEST(HomeDirectory, ComesFromPlmHomeUnchangedOrIsTheProgramsFolder)
+TEST(HomeDirectory, ComesFromPlmHomeWithOrWithoutItsSeparatorOrIsTheProgramsFolder)
 {
     {
         EnvGuard env("PLMHOME", nullptr);
@@ -81,9 +97,9 @@ TEST(HomeDirectory, ComesFromPlmHomeUnchangedOrIsTheProgramsFolder)
         EnvGuard env("PLMHOME", "");
         EXPECT_EQ(FindHomeDir(), QCoreApplication::applicationDirPath() + u'/');
     }
-    {
-        EnvGuard env("PLMHOME", "/data");
-        EXPECT_EQ(FindHomeDir(), "/data");
+    for (const char *home : {"/data", "/data/"}) {
+        EnvGuard env("PLMHOME", home);
+        EXPECT_EQ(FindHomeDir(), "/data/") << home;
     }
     {
         const QByteArray longPath = '/' + QByteArray(300, 'd');
@@ -233,7 +249,7 @@ TEST_F(ProfileTest, MissingKeysGiveTheirDefaults)
     EXPECT_FALSE(profile.GetReconnect());
     EXPECT_EQ(profile.GetScaleTime(), 60);
     EXPECT_EQ(profile.GetUpdateTime(), -1);
-    EXPECT_EQ(profile.GetPointCount(), 2);
+    EXPECT_EQ(profile.GetPointCount(), 62);   // one minute at the refresh of every second
 }
 
 TEST_F(ProfileTest, PortIsTakenModulo65536)
@@ -245,7 +261,7 @@ TEST_F(ProfileTest, PortIsTakenModulo65536)
     }
 }
 
-TEST_F(ProfileTest, PointCountNeverDividesByZeroNorFallsBelowTwo)
+TEST_F(ProfileTest, PointCountFollowsTheRefreshPeriodInUseAndNeverFallsBelowTwo)
 {
     struct Case {
         const char *lines;
@@ -257,9 +273,12 @@ TEST_F(ProfileTest, PointCountNeverDividesByZeroNorFallsBelowTwo)
         {"scaletime=2880\nupdatetime=1728\n", 102},
         {"scaletime=10\nupdatetime=6\n", 102},
         {"scaletime=1\nupdatetime=61\n", 2},       // update time longer than the scale time
-        {"scaletime=30\nupdatetime=0\n", 2},
-        {"scaletime=30\nupdatetime=-5\n", 2},
-        {"scaletime=30\n", 2},                      // update time missing: -1
+        // A hand-made update time of 0 or less, or none, refreshes every second.
+        {"scaletime=30\nupdatetime=0\n", 1802},
+        {"scaletime=30\nupdatetime=-5\n", 1802},
+        {"scaletime=30\n", 1802},
+        {"updatetime=0\n", 62},
+        {"scaletime=2880\nupdatetime=100000\n", 4},   // the refresh waits a day at most
         {"scaletime=-30\nupdatetime=18\n", 2},
         {"scaletime=2147483647\nupdatetime=1\n", INT_MAX},
     };
@@ -274,7 +293,7 @@ TEST_F(ProfileTest, WithNoProfileOpenGettersGiveDefaultsAndSettersWriteNothing)
 {
     EXPECT_EQ(profile.GetName(), "");
     EXPECT_EQ(profile.GetPort(), 0);
-    EXPECT_EQ(profile.GetPointCount(), 2);
+    EXPECT_EQ(profile.GetPointCount(), 62);
     EXPECT_EQ(profile.GetGraphSize(), (TPoint{200, 140}));
     profile.SetSideBarSize(10);
     QWidget w;
@@ -646,4 +665,194 @@ TEST_F(ProfileTest, RefusedWriteStopsTheSaveWithTheWriteError)
     }
     EXPECT_EQ(ini().ReadString("profile", "srchhis0", ""), "old0");
     EXPECT_EQ(ini().ReadString("profile", "srchhis1", ""), "old1");
+}
+
+// ---- Hand-made files ------------------------------------------------------------
+
+TEST_F(ProfileTest, HandMadeProfileFilesReadAsMeantAndARewriteKeepsModeOwnerAndGroup)
+{
+    struct Case {
+        const char *what;
+        QByteArray content;
+        mode_t mode;
+        gid_t gid;   // the group the file is given first (root only when not the writer's)
+        QString name;
+        int points;      // GetPointCount
+        int refresh;     // RefreshSeconds(GetUpdateTime())
+        QByteArray after;   // once the side bar size 200 is stored
+    };
+    const QByteArray lines = "name=Office\nscaletime=30\nupdatetime=18\n";
+    const Case cases[] = {
+        {"a blank after the header", "[profile] \n" + lines, 0644, ::getegid(), "Office", 102, 18,
+         "[profile] \n" + lines + "sidebarsize=200\n"},
+        {"blanks around the header, CRLF", "  [profile]\t\r\nname=Office\r\n", 0644, ::getegid(), "Office", 62, 1,
+         "  [profile]\t\r\nname=Office\r\nsidebarsize=200\n"},
+        {"0640, owned by another group", "[profile]\n" + lines, 0640, 65534, "Office", 102, 18,
+         "[profile]\n" + lines + "sidebarsize=200\n"},
+        {"no updatetime", "[profile]\nname=Office\nscaletime=30\n", 0600, ::getegid(), "Office", 1802, 1,
+         "[profile]\nname=Office\nscaletime=30\nsidebarsize=200\n"},
+        {"updatetime 0", "[profile]\nname=Office\nscaletime=30\nupdatetime=0\n", 0644, ::getegid(), "Office", 1802,
+         1, "[profile]\nname=Office\nscaletime=30\nupdatetime=0\nsidebarsize=200\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.gid != ::getegid() && ::geteuid() != 0)
+            continue;   // only root may give a file to another group
+        const QByteArray file = QFile::encodeName(ProfileFileName(1));
+        putFile(ProfileFileName(1), c.content);
+        ASSERT_EQ(::chown(file.constData(), ::geteuid(), c.gid), 0);
+        ASSERT_EQ(::chmod(file.constData(), c.mode), 0);
+        profile.OpenProfile(1);
+        EXPECT_EQ(profile.GetName(), c.name);
+        EXPECT_EQ(profile.GetPointCount(), c.points);
+        EXPECT_EQ(RefreshSeconds(profile.GetUpdateTime()), c.refresh);
+        {
+            ProfileWriteBatch closing(&profile);
+            profile.SetSideBarSize(200);
+        }
+        profile.OpenProfile(-1);
+        EXPECT_EQ(fileBytes(ProfileFileName(1)), c.after);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_gid, c.gid);
+    }
+}
+
+// ---- A profile the user may not write -----------------------------------------
+
+TEST_F(ProfileTest, AWriteRefusedInAHandlerIsSaidOnceWhileTheProfileIsOpen)
+{
+    const QByteArray content = "[profile]\nname=Office\nsrchhis0=old0\n";
+    std::optional<ReadOnlyPath> guard;
+    if (!readOnlyProfile(content, guard))
+        GTEST_SKIP() << "cannot make a file read-only here";
+    DialogRecorder dialogs;
+    const QString said = "Write Error.\n\n" + ProfileFileName(1);
+    TStringList history;
+    history.SetText("new0\nnew1");
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(testing::Message() << "open " << open);
+        profile.OpenProfile(1);
+        for (int handler = 0; handler < 3; ++handler) {
+            bool wentOn = false;
+            {
+                ProfileWriteBatch batch(&profile);
+                profile.SetSideBarSize(200 + handler);
+                profile.SaveStrings(history, "profile", "srchhis");
+                profile.SetGraphSize(TPoint{300, 200});
+                wentOn = true;
+                EXPECT_EQ(ini().ReadString("profile", "srchhis0", ""), "old0") << "what was refused is not seen";
+            }
+            EXPECT_TRUE(wentOn);
+            ASSERT_EQ(dialogs.Boxes.size(), size_t(open + 1)) << "said once while the profile is open";
+            EXPECT_EQ(dialogs.Boxes.back().Kind, TMsgKind::Error);
+            EXPECT_EQ(dialogs.Boxes.back().Text, said);
+        }
+        {
+            ProfileWriteBatch nothingToChange(&profile);
+            profile.SaveStrings(TStringList(), "profile", "srchhis1");
+            ini().WriteString("profile", "name", "Office");
+        }
+        EXPECT_EQ(dialogs.Boxes.size(), size_t(open + 1));
+    }
+    EXPECT_EQ(fileBytes(ProfileFileName(1)), content);
+}
+
+TEST_F(ProfileTest, TheTabOrderOfAProfileTheUserMayNotWriteIsStillRead)
+{
+    struct Case {
+        const char *what;
+        QByteArray content;
+        bool inHandler;   // inside a ProfileWriteBatch
+        std::vector<int> order;
+        size_t boxes;
+    };
+    const Case cases[] = {
+        {"no stored order", "[profile]\nname=x\n", false, {0, 1, 2}, 0},
+        {"no stored order, in a handler", "[profile]\nname=x\n", true, {0, 1, 2}, 0},
+        {"a stored order, in a handler", "[profile]\nname=x\n[taborder]\nidx000=2\nidx001=0\nidx002=1\n", true,
+         {2, 0, 1}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<ReadOnlyPath> guard;
+        if (!readOnlyProfile(c.content, guard))
+            GTEST_SKIP() << "cannot make a file read-only here";
+        DialogRecorder dialogs;
+        profile.OpenProfile(1);
+        std::vector<int> order;
+        try {
+            std::optional<ProfileWriteBatch> handler;
+            if (c.inHandler)
+                handler.emplace(&profile);
+            profile.LoadTabOrder(3, order);
+        } catch (const EIniFileError &e) {
+            ADD_FAILURE() << "raised " << e.Message().toStdString();
+        }
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(dialogs.Boxes.size(), c.boxes);
+        profile.OpenProfile(-1);
+        EXPECT_EQ(fileBytes(ProfileFileName(1)), c.content);
+    }
+}
+
+namespace {
+
+// A worker thread that hands one call off to the window thread, as the
+// link does with its events.
+class HandingOff : public TThread {
+public:
+    explicit HandingOff(std::function<void()> call) : TThread(true), m_call(std::move(call)) {}
+    ~HandingOff() override { TerminateAndWait(); }
+    std::atomic<bool> returned{false};   // the hand-off is over for the worker
+
+protected:
+    void Execute() override
+    {
+        Synchronize(m_call);
+        returned = true;
+    }
+
+private:
+    std::function<void()> m_call;
+};
+
+} // namespace
+
+// The group list arrives through a hand-off from the link thread: the box
+// that says the refusal must not keep the link waiting while it is up.
+TEST_F(ProfileTest, ARefusalInsideALinkHandOffIsSaidWithoutKeepingTheLinkWaiting)
+{
+    std::optional<ReadOnlyPath> guard;
+    if (!readOnlyProfile("[profile]\nname=Office\n[taborder]\nidx000=0\n", guard))
+        GTEST_SKIP() << "cannot make a file read-only here";
+    DialogRecorder dialogs;
+    profile.OpenProfile(1);
+    std::vector<int> order;
+    bool handlerEnded = false;
+    HandingOff link([&] {
+        ProfileWriteBatch batch(&profile);
+        profile.LoadTabOrder(1, order);
+        handlerEnded = true;
+    });
+    bool linkWentOn = false;
+    dialogs.OnBox = [&](const DialogRecorder::Box &) {
+        // Only a hang is caught: with the box up, the link's hand-off is over.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!link.returned && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        linkWentOn = link.returned;
+    };
+    link.Resume();
+    QElapsedTimer t;
+    t.start();
+    while (dialogs.Boxes.empty() && t.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(dialogs.Boxes.size(), 1u);
+    EXPECT_TRUE(handlerEnded);
+    EXPECT_TRUE(linkWentOn) << "the box was up while the link waited for its hand-off";
+    EXPECT_EQ(dialogs.Boxes[0].Text, "Write Error.\n\n" + ProfileFileName(1));
+    EXPECT_EQ(order, std::vector<int>{0});
 }
