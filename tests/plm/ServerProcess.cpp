@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,7 +14,7 @@ extern char **environ;
 
 const char *serverProgram() { return PLM_SERVER_PROGRAM; }
 
-ServerProcess::ServerProcess(std::vector<std::string> options)
+ServerProcess::ServerProcess(std::vector<std::string> options, const std::string &logPath)
 {
     int out[2];
     if (::pipe(out) != 0)
@@ -28,6 +29,9 @@ ServerProcess::ServerProcess(std::vector<std::string> options)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
+    if (!logPath.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
     pid_t pid = -1;
     int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
