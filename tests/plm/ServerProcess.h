@@ -2,7 +2,8 @@
 // benchmarks: started with --port 0 and the given options, its endpoint
 // read from its first line of output; its log (standard error) goes to
 // logPath when one is given, else where the caller's goes. Killed when the
-// object goes.
+// object goes, and when the thread that made it ends (a test that crashes
+// leaves no server behind): make it in a thread that outlives it.
 #pragma once
 
 #include <cstdint>
