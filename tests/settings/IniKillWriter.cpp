@@ -2,9 +2,12 @@
 // "value" of the section "state" goes through "<n>:" followed by 200 copies
 // of one letter that depends on n, n counting up from the stored value;
 // between those writes a key of one of 50 other sections changes, so the
-// file keeps changing its size.
+// file keeps changing its size. One byte on standard output says that the
+// loop begins, so that a test kills it while it writes, not while it starts.
 #include "ExtIniFiles.h"
 #include "IniTestFiles.h"
+
+#include <unistd.h>
 
 int main(int argc, char **argv)
 {
@@ -12,6 +15,7 @@ int main(int argc, char **argv)
         return 2;
     TIniFile ini(QString::fromLocal8Bit(argv[1]));
     int n = ini.ReadString("state", "value", "0:").section(u':', 0, 0).toInt();
+    [[maybe_unused]] ssize_t told = ::write(STDOUT_FILENO, "w", 1);
     for (;;) {
         ++n;
         ini.WriteString("state", "value", killTestValue(n));
