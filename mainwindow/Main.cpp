@@ -84,6 +84,14 @@ void SetClientFactory(TClientFactory factory)
 
 void FreeClient()
 {
+    // While the link ends it still hands over the events of its last turn;
+    // the windows they would update are closing, so none of them is served.
+    if (g_client) {
+        TClient &link = *g_client;
+        link.OnConnecting = link.OnDisconnected = link.OnTransmitting = link.OnStatistics = link.OnGroups =
+            link.OnRules = link.OnBusy = link.OnDone = nullptr;
+        link.OnError = nullptr;
+    }
     Client = nullptr;
     g_client.reset();
 }

@@ -228,5 +228,6 @@ class TClient;
 // tests give one over a library of their own.
 using TClientFactory = std::function<std::unique_ptr<TClient>()>;
 void SetClientFactory(TClientFactory factory);
-// Frees the link object (ending its thread) and sets Client to nil.
+// Frees the link object (ending its thread) and sets Client to nil; the
+// events the link hands over while it ends reach no handler.
 void FreeClient();

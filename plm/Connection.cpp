@@ -26,10 +26,6 @@ constexpr int IdleWaitMs = 10;       // PlmReceive's wait for data; an idle link
 constexpr int ReceiveBudgetMs = 50;  // the longest PlmReceive keeps reading a frame
 constexpr int SliceMs = 50;          // waits look for a cancel this often
 constexpr std::size_t ReadChunk = 256 * 1024;
-// A frame under way must come at least this fast on average (bytes a
-// second) beyond the reply timeout, so a peer that trickles cannot hold the
-// link for ever.
-constexpr std::int64_t MinRate = 1024;
 
 // A timeout from the environment (milliseconds), for tests and odd
 // networks; the default otherwise.
@@ -469,12 +465,10 @@ std::int32_t Connection::receive(std::int32_t *kind)
 bool Connection::stalled(Session &session, Clock::time_point now)
 {
     // A frame under way: no byte for the reply timeout, or slower on
-    // average than MinRate beyond it.
-    if (session.reader.hasPartial()) {
-        auto allowed = session.replyTimeout
-            + milliseconds(static_cast<std::int64_t>(session.reader.partialBytes()) * 1000 / MinRate);
-        return now - session.lastData > session.replyTimeout || now - session.frameStart > allowed;
-    }
+    // average than the minimum rate beyond it.
+    if (session.reader.hasPartial())
+        return now > plmwire::frameDeadline(session.replyTimeout, session.frameStart, session.lastData,
+                                            session.reader.partialBytes());
     // Waiting for a reply: nothing arrived for the reply timeout since the
     // oldest unanswered request went out (or since the last byte, which
     // answered an earlier one).

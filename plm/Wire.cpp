@@ -1,5 +1,6 @@
 #include "Wire.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -130,6 +131,15 @@ std::string encodeFrame(FrameType type, std::string_view payload)
     putU32(out, static_cast<std::uint32_t>(payload.size()));
     out.append(payload);
     return out;
+}
+
+std::chrono::steady_clock::time_point frameDeadline(std::chrono::milliseconds timeout,
+                                                    std::chrono::steady_clock::time_point firstByte,
+                                                    std::chrono::steady_clock::time_point lastByte,
+                                                    std::size_t bytesSoFar)
+{
+    const std::chrono::milliseconds allowance(static_cast<std::int64_t>(bytesSoFar) * 1000 / MinFrameRate);
+    return std::min(lastByte + timeout, firstByte + timeout + allowance);
 }
 
 FrameReader::FrameReader(Direction direction) : direction_(direction) {}

@@ -5,6 +5,7 @@
 // the protocol's bounds, and reports a broken frame by returning false.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -67,6 +68,20 @@ private:
     std::size_t offset_ = 0;
     bool failed_ = false;
 };
+
+// The stall rule of both ends for a frame under way (plm/PROTOCOL.md,
+// Timeouts): the frame is overdue when no byte of it has come for the
+// timeout, or when it comes slower than MinFrameRate bytes a second beyond
+// the timeout, counted from its first byte. frameDeadline() gives the
+// moment it becomes overdue, after bytesSoFar of it have come, the last
+// one at lastByte; a frame that keeps that rate is never overdue, however
+// long it is, while one that trickles a byte a second is cut after about
+// the timeout.
+constexpr std::int64_t MinFrameRate = 1024;
+std::chrono::steady_clock::time_point frameDeadline(std::chrono::milliseconds timeout,
+                                                    std::chrono::steady_clock::time_point firstByte,
+                                                    std::chrono::steady_clock::time_point lastByte,
+                                                    std::size_t bytesSoFar);
 
 // The group list: names of groups and courses; group g owns the courses
 // firstCourse[g] to firstCourse[g + 1] - 1 of the flat course list.

@@ -17,7 +17,7 @@ namespace {
 
 const char *const Usage =
     "usage: plm-server [--listen ADDR] [--port N] [--config FILE | --groups N --courses N]\n"
-    "                  [--seed N] [--no-rules]\n"
+    "                  [--seed N] [--no-rules] [--max-clients N] [--stall-timeout MS]\n"
     "  --listen ADDR   address to listen on (default 127.0.0.1)\n"
     "  --port N        port to listen on (default 5460; 0 picks a free one)\n"
     "  --config FILE   groups, courses, traffic levels and rules to serve\n"
@@ -25,8 +25,22 @@ const char *const Usage =
     "                  serve N groups of N courses each, made up from the seed\n"
     "  --seed N        seed of the simulated traffic (default 1)\n"
     "  --no-rules      hold no rules: every rules request is answered \"no rules\"\n"
+    "  --max-clients N peers served at once (default 1000); when full, a new one\n"
+    "                  takes the place of the longest quiet peer that has not\n"
+    "                  finished its hello or sits on half a frame\n"
+    "  --stall-timeout MS\n"
+    "                  drop a peer that stalls before its hello, in a frame or\n"
+    "                  in taking its replies for MS milliseconds, or that\n"
+    "                  trickles slower than 1024 bytes a second beyond them\n"
+    "                  (default 5000)\n"
     "The address and port bound are printed on standard output as\n"
-    "\"listening on ADDR:PORT\"; logs go to standard error.\n";
+    "\"listening on ADDR:PORT\"; logs go to standard error.\n"
+    "Exit status: 0 after SIGINT or SIGTERM (and for --help), 1 when it cannot\n"
+    "listen (a port that is taken, an address it cannot resolve or bind) or\n"
+    "its poll loop fails, 2 for bad options or a bad configuration.\n";
+
+constexpr std::size_t MaxClientsLimit = 1000000;
+constexpr std::int64_t MaxStallTimeoutMs = 600000;
 
 template <typename T>
 std::optional<T> number(std::string_view text)
@@ -81,6 +95,16 @@ int main(int argc, char **argv)
             if (!n)
                 return usageError("bad count " + std::string(value));
             (arg == "--groups" ? groups : courses) = *n;
+        } else if (arg == "--max-clients") {
+            auto n = number<std::size_t>(value);
+            if (!n || *n < 1 || *n > MaxClientsLimit)
+                return usageError("bad client count " + std::string(value));
+            options.maxClients = *n;
+        } else if (arg == "--stall-timeout") {
+            auto ms = number<std::int64_t>(value);
+            if (!ms || *ms < 1 || *ms > MaxStallTimeoutMs)
+                return usageError("bad stall timeout " + std::string(value));
+            options.stallTimeout = std::chrono::milliseconds(*ms);
         } else if (arg == "--seed") {
             auto n = number<std::uint64_t>(value);
             if (!n)

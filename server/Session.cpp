@@ -7,8 +7,25 @@ bool Session::receive(const char *data, std::size_t size)
     if (!error_.empty())
         return false;
     reader_.append(data, size);
+    return answer();
+}
+
+bool Session::resume()
+{
+    if (!error_.empty())
+        return false;
+    return !held_ || answer();
+}
+
+bool Session::answer()
+{
+    held_ = false;
     plmwire::Frame frame;
     while (true) {
+        if (pending_ >= OutputBound) {
+            held_ = reader_.hasPartial();
+            return true;
+        }
         switch (reader_.next(frame)) {
         case plmwire::FrameReader::Result::Incomplete: return true;
         case plmwire::FrameReader::Result::Error: return broken("broken frame header");

@@ -101,7 +101,9 @@ bool TFormRule::RulesVisible() const
 
 void TFormRule::UpdateRules(TObject *)
 {
-    if (!Pending || !RulesVisible())
+    // A rules reply that the link hands over while the main window frees it
+    // finds Client already nil: nothing to fetch from any more.
+    if (!Client || !Pending || !RulesVisible())
         return;
     if (Client->GetRules(RuleGroup, RuleCourse, MemoRules->Lines())) {
         Pending = false;

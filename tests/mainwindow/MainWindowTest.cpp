@@ -39,10 +39,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -564,6 +566,34 @@ TEST_F(MainWindow, ClosingTheWindowSavesTheProfileBeforeTheLinkIsFreed)
     TExtIniFile ini(ProfileFileName(0));
     EXPECT_FALSE(ini.ReadString("profile", "mainwin_pos", "").isEmpty());
     form.reset();   // the rules window goes with it and leaves the freed link alone
+}
+
+TEST_F(MainWindow, AGroupListHandedOverWhileTheLinkIsFreedReachesNoHandler)
+{
+    openAndConnect();
+    const int before = form->GroupsSideBar->Tabs().Count();
+    int turns = 0;
+    {
+        std::lock_guard l(script.m);
+        script.turns.push_back({0, 0, PLM_REPLY_GROUPS, {}});
+        turns = script.receiveTurns;
+    }
+    // The link's turn is under way: it will hand the group list over, and
+    // only the wait for its end serves it.
+    script.release();
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         std::chrono::steady_clock::now() < end;) {
+        {
+            std::lock_guard l(script.m);
+            if (script.receiveTurns > turns)
+                break;
+        }
+        std::this_thread::yield();
+    }
+    FreeClient();
+    EXPECT_EQ(Client, nullptr);
+    EXPECT_EQ(form->GroupsSideBar->Tabs().Count(), before) << "the side bar was not rebuilt";
+    form.reset();
 }
 
 TEST_F(MainWindow, FindDrivesTheDialogAndWalksTheTabsItsFlagsSay)

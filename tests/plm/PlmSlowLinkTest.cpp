@@ -80,8 +80,7 @@ TEST_F(SlowLink, AReplyThatStopsInTheMiddleGivesTheTimeoutCountedFromItsLastByte
 {
     ScopedEnv reply("PLM_REPLY_TIMEOUT_MS", "500");
     start({"--groups", "10", "--courses", "100"}); // statistics of about 24 kB
-    const std::int64_t before = proxy->forwarded();
-    proxy->stopAfter(10000);
+    const std::int64_t before = proxy->stopAfter(10000);
     Clock::duration took{};
     EXPECT_EQ(statistics(10000, took), PLM_E_TIMEOUT);
     EXPECT_EQ(proxy->forwarded() - before, 10000) << "cut in the middle of the frame";

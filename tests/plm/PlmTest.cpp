@@ -300,7 +300,10 @@ TEST(PlmRulesAnswers, EmptyTextForACourseWithoutRulesMinusSevenOnlyFromAServerWi
 // history of some 270 MB to set up) and statistics of that size: a thread
 // reading beside them never waits long. Best of three rounds, so that a
 // reader descheduled on a loaded machine does not count; a reader that
-// waited for the set-up took some 180 ms in every round.
+// waited for the set-up took some 180 ms in every round. The reader yields
+// between reads, so on a loaded machine it may read only a few hundred
+// times a round; what counts is that it read while the group list and
+// the statistics were handled.
 TEST(PlmScale, AReaderNeverWaitsLongBehindABigGroupListOrStatistics)
 {
     ServerProcess server({"--groups", "100", "--courses", "1000"});
@@ -311,11 +314,14 @@ TEST(PlmScale, AReaderNeverWaitsLongBehindABigGroupListOrStatistics)
         {
             ReadWaitProbe reader(h);
             EXPECT_EQ(PlmConnect(h, server.address().c_str(), server.port(), 1000), 0);
+            const long long beforeList = reader.reads();
             EXPECT_EQ(waitForReply(h, PLM_REPLY_GROUPS, 30000), 0);
+            const long long beforeStatistics = reader.reads();
+            EXPECT_GT(beforeStatistics, beforeList) << "read while the group list was handled";
             for (int i = 0; i < 2; ++i)
                 EXPECT_EQ((PlmSend(h, "STAT"), waitForReply(h, PLM_REPLY_STATISTICS, 30000)), 0);
+            EXPECT_GT(reader.reads(), beforeStatistics) << "read while the statistics were handled";
             PlmDisconnect(h);
-            EXPECT_GT(reader.reads(), 1000);
             longest.push_back(reader.longest());
         }
         PlmDestroy(h);

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <string_view>
 
+#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,26 +14,39 @@ extern char **environ;
 
 const char *serverProgram() { return PLM_SERVER_PROGRAM; }
 
-ServerProcess::ServerProcess(std::vector<std::string> options)
+ServerProcess::ServerProcess(std::vector<std::string> options, const std::string &logPath)
 {
     int out[2];
-    if (::pipe(out) != 0)
+    if (::pipe2(out, O_CLOEXEC) != 0)
         return;
+    const int log = logPath.empty()
+        ? -1
+        : ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
     std::vector<std::string> args{serverProgram(), "--port", "0"};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // The server dies with this process: a test that crashes leaves no
+    // server behind that holds its output open (ctest would wait for it
+    // until its timeout) or its port. Only async-signal-safe calls between
+    // fork and exec.
+    const pid_t parent = ::getpid();
+    const pid_t pid = (logPath.empty() || log >= 0) ? ::fork() : -1;
+    if (pid == 0) {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(127);
+        ::dup2(out[1], STDOUT_FILENO);
+        if (log >= 0)
+            ::dup2(log, STDERR_FILENO);
+        ::execve(argv[0], argv.data(), environ);
+        ::_exit(127);
+    }
     ::close(out[1]);
-    if (rc != 0) {
+    if (log >= 0)
+        ::close(log);
+    if (pid < 0) {
         ::close(out[0]);
         return;
     }

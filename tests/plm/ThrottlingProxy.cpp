@@ -74,6 +74,13 @@ ThrottlingProxy::~ThrottlingProxy()
         ::close(listener_);
 }
 
+std::int64_t ThrottlingProxy::stopAfter(std::int64_t n)
+{
+    std::lock_guard lock(accounting_);
+    budget_ = n;
+    return forwarded_;
+}
+
 void ThrottlingProxy::acceptLoop()
 {
     while (!stopping_) {
@@ -124,16 +131,20 @@ void ThrottlingProxy::pump(int client)
                 piece = std::min(piece, static_cast<std::size_t>(budget));
             return n >= std::max<std::size_t>(piece, 1) ? n : 0;
         };
-        if (std::size_t n = allowed(); n > 0) {
-            ssize_t sent = ::send(client, down.data(), n, MSG_NOSIGNAL);
-            if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-                break;
-            if (sent > 0) {
-                down.erase(0, static_cast<std::size_t>(sent));
-                tokens -= static_cast<double>(sent);
-                forwarded_ += sent;
-                if (budget_ >= 0)
-                    budget_ -= sent;
+        {
+            // The client socket does not block, so the lock is held briefly.
+            std::lock_guard lock(accounting_);
+            if (std::size_t n = allowed(); n > 0) {
+                ssize_t sent = ::send(client, down.data(), n, MSG_NOSIGNAL);
+                if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                    break;
+                if (sent > 0) {
+                    down.erase(0, static_cast<std::size_t>(sent));
+                    tokens -= static_cast<double>(sent);
+                    forwarded_ += sent;
+                    if (budget_ >= 0)
+                        budget_ -= sent; // never below 0: allowed() kept the send within it
+                }
             }
         }
         if (!serverOpen && down.empty())

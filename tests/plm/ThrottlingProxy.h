@@ -28,9 +28,12 @@ public:
     std::uint16_t port() const { return port_; }
 
     void setRate(std::int64_t bytesPerSecond) { rate_ = bytesPerSecond; }
-    // Forwards n more bytes from the server to the client, then nothing
-    // more (the connections stay open).
-    void stopAfter(std::int64_t n) { budget_ = n; }
+    // Forwards n more bytes from the server to the clients, counted from
+    // this call, then nothing more (the connections stay open). Returns
+    // forwarded() as it stands at the call: every byte handed to a client
+    // before it is counted there, none of them against n, so the two
+    // figures stay exact while a pump is in the middle of a send.
+    std::int64_t stopAfter(std::int64_t n);
     // Bytes forwarded from the server to the clients so far, and from the
     // clients to the server.
     std::int64_t forwarded() const { return forwarded_; }
@@ -45,6 +48,10 @@ private:
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<std::int64_t> rate_;
+    // A send to a client and its count in forwarded_ and budget_ happen
+    // under accounting_, and so does stopAfter(); budget_ and forwarded_
+    // are written only there and may be read anywhere.
+    std::mutex accounting_;
     std::atomic<std::int64_t> budget_{-1}; // -1: no limit
     std::atomic<std::int64_t> forwarded_{0};
     std::atomic<std::int64_t> forwardedUp_{0};

@@ -175,3 +175,25 @@ TEST(Wire, Utf8PrefixNeverSplitsACharacter)
     EXPECT_EQ(utf8Prefix("a\xc3\xa9", 3), 3u);
     EXPECT_EQ(utf8Prefix("\xe2\x82\xac\xe2\x82\xac", 5), 3u);
 }
+
+TEST(Wire, AFrameIsOverdueAfterTheTimeoutWithoutABytePlusASecondPer1024BytesFromItsFirst)
+{
+    using std::chrono::milliseconds;
+    const auto t0 = std::chrono::steady_clock::time_point() + std::chrono::hours(1);
+    const milliseconds timeout(2000);
+    struct Case {
+        const char *name;
+        milliseconds lastByte; // after the first
+        std::size_t bytes;
+        milliseconds overdue; // after the first byte
+    };
+    const Case cases[] = {
+        {"nothing after the first byte", milliseconds(0), 1, milliseconds(2000)},
+        {"quiet since a late byte", milliseconds(1500), 10, milliseconds(2009)},
+        {"a byte a second: the rate ends it", milliseconds(5000), 6, milliseconds(2005)},
+        {"1024 bytes a second keeps it going", milliseconds(9000), 10 * 1024, milliseconds(11000)},
+        {"fast, then quiet", milliseconds(100), 1 << 20, milliseconds(2100)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(frameDeadline(timeout, t0, t0 + c.lastByte, c.bytes) - t0, c.overdue) << c.name;
+}

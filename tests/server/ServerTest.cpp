@@ -2,6 +2,7 @@
 // its configuration file and its end on signals.
 
 #include "Plm.h"
+#include "RawPeers.h"
 #include "Replies.h"
 #include "ServerProcess.h"
 #include "Wire.h"
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -24,29 +26,6 @@
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-int rawConnect(std::uint16_t port)
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port);
-    ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    return fd;
-}
-
-// True when the peer closes the socket within two seconds.
-bool closedByPeer(int fd)
-{
-    char buffer[4096];
-    for (auto end = Clock::now() + std::chrono::seconds(2); Clock::now() < end;) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) > 0 && ::recv(fd, buffer, sizeof buffer, 0) <= 0)
-            return true;
-    }
-    return false;
-}
 
 int exitCodeOf(const std::string &arguments)
 {
@@ -139,9 +118,43 @@ TEST(PlmServer, ServesItsConfigurationFile)
 TEST(PlmServer, RefusesBadOptions)
 {
     for (const char *args : {"--bogus", "--port 70000", "--port", "--groups 3", "--groups 2 --courses x",
-                             "--groups 1 --courses 1 --config x"})
-        EXPECT_EQ(exitCodeOf(args), 2) << args;
+                             "--groups 1 --courses 1 --config x", "--max-clients 0", "--max-clients -1",
+                             "--max-clients 10x", "--max-clients", "--stall-timeout 0", "--stall-timeout 5s",
+                             "--stall-timeout -100", "--stall-timeout 600001", "--stall-timeout"})
+        EXPECT_EQ(exitCodeOf("--port 0 " + std::string(args)), 2) << args;
     EXPECT_EQ(exitCodeOf("--help"), 0);
+}
+
+TEST(PlmServer, HelpListsTheLimitsAndTheExitStatuses)
+{
+    std::string help;
+    {
+        FILE *out = ::popen((std::string(serverProgram()) + " --help").c_str(), "r");
+        ASSERT_NE(out, nullptr);
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, out))
+            help.append(buffer, n);
+        ::pclose(out);
+    }
+    for (const char *text : {"--max-clients N", "(default 1000)", "--stall-timeout MS", "(default 5000)",
+                             "Exit status: 0", " 1 when it cannot", " 2 for bad options"})
+        EXPECT_NE(help.find(text), std::string::npos) << text;
+}
+
+TEST(PlmServer, APortThatIsTakenEndsItWithExitCode1)
+{
+    int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(taken, 1), 0);
+    ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr *>(&addr), &len), 0);
+    const std::string port = std::to_string(ntohs(addr.sin_port));
+    EXPECT_EQ(exitCodeOf("--port " + port), 1) << "listening";
+    EXPECT_EQ(exitCodeOf("--listen 192.0.2.1 --port 0"), 1) << "an address this machine does not have";
+    ::close(taken);
 }
 
 TEST(PlmServer, StopsCleanlyOnSigintAndSigterm)

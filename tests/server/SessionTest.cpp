@@ -83,6 +83,50 @@ TEST_F(SessionTest, ProtocolBreachesEndTheSession)
     }
 }
 
+TEST(SessionOutput, RequestsBeyondTheOutputBoundWaitUntilTheRepliesHaveGoneOut)
+{
+    // Twenty requests for a rules text of 30 kB in one read: the session
+    // answers until 64 kB wait, keeps the rest, and answers them in order
+    // as the output drains.
+    Traffic traffic(parseConfig("group \"A\"\ncourse \"c\" 1000\nrules \"" + std::string(30000, 'r') + "\"\n"), 1, 0);
+    Session s(traffic);
+    std::string bytes = hello();
+    for (int i = 0; i < 20; ++i)
+        bytes += request("RULE 0 " + std::to_string(i % 2 ? 5 : 0));
+    const std::string half = request("STAT").substr(0, 7);
+    ASSERT_TRUE(s.receive(bytes.data(), bytes.size()));
+    EXPECT_FALSE(s.wantsInput()) << "the rest waits";
+    EXPECT_GE(s.pendingBytes(), Session::OutputBound);
+    EXPECT_LT(s.pendingBytes(), Session::OutputBound + 31000) << "one reply beyond the bound at most";
+    EXPECT_EQ(s.partialBytes(), 0u);
+
+    FrameReader reader(Direction::ToClient);
+    std::vector<Frame> frames;
+    int rounds = 0;
+    while (s.pendingBytes() > 0) {
+        ASSERT_LT(++rounds, 1000);
+        std::string_view piece = s.front().substr(0, 4096);
+        reader.append(piece.data(), piece.size());
+        s.consume(piece.size());
+        if (s.pendingBytes() < Session::OutputBound) {
+            ASSERT_TRUE(s.resume());
+        }
+        EXPECT_LT(s.pendingBytes(), Session::OutputBound + 31000);
+        for (Frame f; reader.next(f) == FrameReader::Result::Frame;)
+            frames.push_back(f);
+    }
+    EXPECT_TRUE(s.wantsInput());
+    ASSERT_EQ(frames.size(), 22u) << "Welcome, the group list and every reply";
+    for (int i = 0; i < 20; ++i) {
+        RulesReply reply;
+        ASSERT_TRUE(decodeRules(frames[2 + i].payload, true, reply));
+        EXPECT_EQ(reply.course, i % 2 ? 5u : 0u) << "in the order asked";
+        EXPECT_EQ(reply.text.size(), i % 2 ? 0u : 30000u);
+    }
+    ASSERT_TRUE(s.receive(half.data(), half.size()));
+    EXPECT_EQ(s.partialBytes(), half.size()) << "a frame under way";
+}
+
 TEST(SessionRules, ACourseWithoutRulesGetsAnEmptyTextAndOnlyAServerWithoutAnyAnswersNoRules)
 {
     const ServerConfig withRules = parseConfig("group \"A\"\n"

@@ -1,8 +1,12 @@
 // A process that writes a settings file in a loop is killed at random
-// moments, 200 times in a row: the file always parses, every key it did not
-// touch is intact, and the key it writes holds a whole value, never older
-// than the one seen before; a writer that writes in batches leaves each
-// batch in the file whole or not at all.
+// moments of its writing, 200 times in a row: the file always parses, every
+// key it did not touch is intact, and the key it writes holds a whole
+// value, never older than the one seen before; a writer that writes in
+// batches leaves each batch in the file whole or not at all. The moment is
+// counted from the writer's word that its loop begins, so that a loaded
+// machine, which may take longer to start the writer than the longest
+// delay, does not turn the kills into kills of a process that has not
+// written yet.
 #include "ExtIniFiles.h"
 #include "IniTestFiles.h"
 #include "StringLists.h"
@@ -13,23 +17,43 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char **environ;
 
 namespace {
 
+// Starts the writer (with mode, or none) and waits (up to a bound that only
+// catches a hang) until it says its loop begins; -1 when it does not.
 pid_t startWriter(const QByteArray &file, const char *mode = nullptr)
 {
     const QByteArray program = INI_KILL_WRITER;
     char *argv[] = {const_cast<char *>(program.constData()), const_cast<char *>(file.constData()),
                     const_cast<char *>(mode), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.constData(), nullptr, nullptr, argv, environ) != 0)
+    int word[2];
+    if (::pipe2(word, O_CLOEXEC) != 0)
         return -1;
-    return pid;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, word[1], STDOUT_FILENO);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(word[1]);
+    char byte = 0;
+    pollfd p{word[0], POLLIN, 0};
+    const bool started = rc == 0 && ::poll(&p, 1, 60000) > 0 && ::read(word[0], &byte, 1) == 1;
+    ::close(word[0]);
+    if (rc == 0 && !started) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    return started ? pid : -1;
 }
 
 // Kills the writer (started with mode, or none) at a random moment of its

@@ -4,12 +4,15 @@
 // between those writes a key of one of 50 other sections changes, so the
 // file keeps changing its size. With "batch" after the file name, each n is
 // one IniWriteBatch that also sets "n" of the section "batch" and the 20
-// keys of the section "bulk" to n.
+// keys of the section "bulk" to n. One byte on standard output says that
+// the loop begins, so that a test kills it while it writes, not while it
+// starts.
 #include "ExtIniFiles.h"
 #include "IniTestFiles.h"
 
 #include <cstring>
 #include <optional>
+#include <unistd.h>
 
 int main(int argc, char **argv)
 {
@@ -18,6 +21,7 @@ int main(int argc, char **argv)
     const bool batched = argc > 2 && std::strcmp(argv[2], "batch") == 0;
     TIniFile ini(QString::fromLocal8Bit(argv[1]));
     int n = ini.ReadString("state", "value", "0:").section(u':', 0, 0).toInt();
+    [[maybe_unused]] ssize_t told = ::write(STDOUT_FILENO, "w", 1);
     for (;;) {
         ++n;
         std::optional<IniWriteBatch> batch;

@@ -287,6 +287,22 @@ TEST_F(RuleView, DestroyingTheWindowUnhooksTheLinkOnlyWhileThereIsOne)
     client->OnRules = nullptr;
 }
 
+TEST_F(RuleView, ARulesEventWhileTheLinkIsBeingFreedFetchesNothing)
+{
+    // The main window sets Client to nil before it frees the link, which
+    // still hands over the events of its last turns while it waits for its
+    // thread to end.
+    form->ShowRules(0, 1);
+    ASSERT_TRUE(form->RulesVisible());
+    form->Pending = true;
+    const int calls = rulesCalls();
+    Client = nullptr;
+    client->OnRules(client.get());
+    EXPECT_EQ(rulesCalls(), calls);
+    EXPECT_TRUE(form->Pending);
+    Client = client.get();
+}
+
 // ---- Stored docking state ---------------------------------------------------
 
 namespace {
