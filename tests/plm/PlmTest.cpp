@@ -343,10 +343,11 @@ TEST(PlmRulesAnswers, EmptyTextForACourseWithoutRulesMinusSevenOnlyFromAServerWi
 }
 
 // The group list of 100 x 1000 courses with a point count of 1000 (a
-// history of some 270 MB to set up) and statistics of that size: a thread
-// reading beside them never waits long. Best of three rounds, so that a
-// reader descheduled on a loaded machine does not count; a reader that
-// waited for the set-up took some 180 ms in every round.
+// history of some 270 MB) and statistics of that size: a thread reading
+// beside them never waits long. Best of three rounds, so that a reader
+// descheduled on a loaded machine does not count; a reader that waited for
+// the tables to be built took some 180 ms in every round. The reader reads
+// before the connect and goes on reading beside the replies.
 TEST(PlmScale, AReaderNeverWaitsLongBehindABigGroupListOrStatistics)
 {
     ServerProcess server({"--groups", "100", "--courses", "1000"});
@@ -356,12 +357,17 @@ TEST(PlmScale, AReaderNeverWaitsLongBehindABigGroupListOrStatistics)
         PlmHandle h = PlmCreate(); // a connection object of its own: its tables start unused
         {
             ReadWaitProbe reader(h);
+            const auto deadline = Clock::now() + std::chrono::seconds(30);
+            while (reader.reads() == 0 && Clock::now() < deadline)
+                std::this_thread::yield();
+            const long long before = reader.reads();
+            ASSERT_GT(before, 0);
             EXPECT_EQ(PlmConnect(h, server.address().c_str(), server.port(), 1000), 0);
             EXPECT_EQ(waitForReply(h, PLM_REPLY_GROUPS, 30000), 0);
             for (int i = 0; i < 2; ++i)
                 EXPECT_EQ((PlmSend(h, "STAT"), waitForReply(h, PLM_REPLY_STATISTICS, 30000)), 0);
             PlmDisconnect(h);
-            EXPECT_GT(reader.reads(), 1000);
+            EXPECT_GT(reader.reads(), before) << "reads beside the replies";
             longest.push_back(reader.longest());
         }
         PlmDestroy(h);
