@@ -125,15 +125,26 @@ void ThrottlingProxy::pump(int client)
             return n >= std::max<std::size_t>(piece, 1) ? n : 0;
         };
         if (std::size_t n = allowed(); n > 0) {
+            // Counted before they go: a client that has read them finds them
+            // counted, and a budget given after they were allowed is not
+            // charged with them. What does not go is given back.
+            const auto want = static_cast<std::int64_t>(n);
+            forwarded_ += want;
+            std::int64_t budget = budget_;
+            const bool charged = budget >= 0 && budget_.compare_exchange_strong(budget, budget - want);
             ssize_t sent = ::send(client, down.data(), n, MSG_NOSIGNAL);
+            const std::int64_t done = sent > 0 ? sent : 0;
+            if (done < want) {
+                forwarded_ -= want - done;
+                std::int64_t left = budget - want;
+                if (charged)
+                    budget_.compare_exchange_strong(left, budget - done);
+            }
             if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
                 break;
             if (sent > 0) {
                 down.erase(0, static_cast<std::size_t>(sent));
                 tokens -= static_cast<double>(sent);
-                forwarded_ += sent;
-                if (budget_ >= 0)
-                    budget_ -= sent;
             }
         }
         if (!serverOpen && down.empty())
