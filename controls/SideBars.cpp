@@ -329,11 +329,11 @@ void TSideBar::Redraw(TCanvas &canvas, const TRect &update)
     if (m_tabs->Count() == 0)
         canvas.FillRect(headers, Color());
     else
-        drawHeaders(canvas);
+        drawHeaders(canvas, update);
     m_canvas = nullptr;
 }
 
-void TSideBar::drawHeaders(TCanvas &canvas)
+void TSideBar::drawHeaders(TCanvas &canvas, const TRect &update)
 {
     const TRect r = innerRect();
     const int t = textHeight(), t1 = t - 1, s = t1 / 4;
@@ -341,9 +341,19 @@ void TSideBar::drawHeaders(TCanvas &canvas)
     const TColor color = Color();
     int top = r.Top - t - 1 + position();
     for (int i = 0; i < m_tabs->Count(); ++i) {
+        const bool open = i == m_select;
+        int bottom = top - t1 - 8;
+        if (open)
+            bottom -= m_openHeight;
+        // A header's strokes reach from 5 rows below its bottom (the left
+        // edge) to 1 row above its top, and the wide pen one row further:
+        // a header wholly above or below the update draws nothing there.
+        if (bottom - 7 > update.Top || top + 2 < update.Bottom) {
+            top = bottom;
+            continue;
+        }
         const QString text = m_tabs->Strings(i);
         const int w = canvas.TextWidth(text);
-        const bool open = i == m_select;
         canvas.FillRect(TRect{l + 1, top - t1 - 2, l + 5, top - 1}, color);
         canvas.FillRect(TRect{l + 5 + w, top - t1 - 2, l + 10 + w, top - 1}, color);
         canvas.FillRect(TRect{l + 11 + w, top - t1 - 4, rt, top}, color);
@@ -351,9 +361,6 @@ void TSideBar::drawHeaders(TCanvas &canvas)
         canvas.SetPenColor(PenColor());
         canvas.SetBrushColor(color);
         canvas.TextOut(l + 5, top - t1 - 2, text);
-        int bottom = top - t1 - 8;
-        if (open)
-            bottom -= m_openHeight;
 
         canvas.SetPenColor(clWhite);
         canvas.SetPenWidth(2);

@@ -85,7 +85,8 @@ private:
     void tabsChanged();
     void reLayout();
     void drawPage(TCanvas &canvas, const TRect &update);
-    void drawHeaders(TCanvas &canvas);
+    // Draws the headers that reach into the rows update covers.
+    void drawHeaders(TCanvas &canvas, const TRect &update);
 
     std::unique_ptr<TStringList> m_tabs;
     int m_borderStyle = 0;

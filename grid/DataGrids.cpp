@@ -655,6 +655,7 @@ void mergeSort(std::vector<int32_t> &to, std::vector<int32_t> &from, size_t lo, 
 // re-sort by the same field and direction starts from the order before.
 void TDataGrid::Sort()
 {
+    ++m_sortSerial;
     int32_t oldRow = -1;
     if (m_sortIndex && m_selectedPos >= 0 && size_t(m_selectedPos) < m_sortIndex->size())
         oldRow = (*m_sortIndex)[size_t(m_selectedPos)];

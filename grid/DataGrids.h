@@ -190,6 +190,10 @@ public:
     // The data row of each display position; nullptr while unsorted.
     const std::vector<int32_t> *SortIndex() const { return m_sortIndex ? &*m_sortIndex : nullptr; }
     void Sort();
+    // How many sorts have begun: OnCompare is raised only inside a sort, so
+    // an owner that reads the compared values of its rows once per sort
+    // knows by a new number that they are to be read again.
+    uint32_t SortSerial() const { return m_sortSerial; }
     void SelectRow(int32_t Pos);
     TRect SelectedRowRect() const;
     int32_t ColumnAt(int32_t X) const;
@@ -269,6 +273,7 @@ private:
     std::optional<std::vector<int32_t>> m_sortIndex;
     int32_t m_indexField = 0;   // the sort field and type SortIndex was made for
     int32_t m_indexType = 0;
+    uint32_t m_sortSerial = 0;
     int32_t m_sizingCol = -1;
     bool m_sizing = false;
     int32_t m_sortType = 0;

@@ -215,53 +215,62 @@ int32_t TClient::CourseCount(int32_t Group) const
     return count;
 }
 
-TCourseRecord TClient::course(int32_t Group, int32_t Course) const
-{
-    TCourseRecord rec;
-    GetCourse(Group, Course, rec);
-    return rec;
-}
-
-QString TClient::CourseName(int32_t Group, int32_t Course) const
-{
-    return course(Group, Course).Name;
-}
-
-Counter64 TClient::CourseSent(int32_t Group, int32_t Course) const
-{
-    return course(Group, Course).Sent;
-}
-
-Counter64 TClient::CourseReceived(int32_t Group, int32_t Course) const
-{
-    return course(Group, Course).Received;
-}
-
-int32_t TClient::CourseSendSpeed(int32_t Group, int32_t Course) const
-{
-    return course(Group, Course).SendSpeed;
-}
-
-int32_t TClient::CourseReceiveSpeed(int32_t Group, int32_t Course) const
-{
-    return course(Group, Course).ReceiveSpeed;
-}
-
-void TClient::GetCourse(int32_t Group, int32_t Course, TCourseRecord &Rec) const
+const char *TClient::readCourse(int32_t Group, int32_t Course, TCourseRecord &Rec) const
 {
     PlmCounter64 sent{0, 0}, received{0, 0};
     int32_t sendSpeed = 0, receiveSpeed = 0;
     const char *name = m_plm.PlmCourse(LinkHandle, Group, Course, &sent, &received, &sendSpeed,
                                        &receiveSpeed);
     if (name == nullptr) {
-        Rec = TCourseRecord{};
-        return;
+        Rec.Sent = Rec.Received = Counter64{};
+        Rec.SendSpeed = Rec.ReceiveSpeed = 0;
+        return nullptr;
     }
-    Rec.Name = libraryName(name);
     Rec.Sent = std::bit_cast<Counter64>(sent);
     Rec.Received = std::bit_cast<Counter64>(received);
     Rec.SendSpeed = sendSpeed;
     Rec.ReceiveSpeed = receiveSpeed;
+    return name;
+}
+
+TCourseRecord TClient::courseFigures(int32_t Group, int32_t Course) const
+{
+    TCourseRecord rec;
+    readCourse(Group, Course, rec);
+    return rec;
+}
+
+QString TClient::CourseName(int32_t Group, int32_t Course) const
+{
+    TCourseRecord rec;
+    GetCourse(Group, Course, rec);
+    return rec.Name;
+}
+
+Counter64 TClient::CourseSent(int32_t Group, int32_t Course) const
+{
+    return courseFigures(Group, Course).Sent;
+}
+
+Counter64 TClient::CourseReceived(int32_t Group, int32_t Course) const
+{
+    return courseFigures(Group, Course).Received;
+}
+
+int32_t TClient::CourseSendSpeed(int32_t Group, int32_t Course) const
+{
+    return courseFigures(Group, Course).SendSpeed;
+}
+
+int32_t TClient::CourseReceiveSpeed(int32_t Group, int32_t Course) const
+{
+    return courseFigures(Group, Course).ReceiveSpeed;
+}
+
+void TClient::GetCourse(int32_t Group, int32_t Course, TCourseRecord &Rec) const
+{
+    const char *name = readCourse(Group, Course, Rec);
+    Rec.Name = name ? libraryName(name) : QString();
 }
 
 int32_t TClient::GroupSpeed(int32_t Group) const

@@ -150,7 +150,12 @@ private:
     void receiveTurn();
     void idleTurn();
     void raiseInWindowThread(const TNotifyEvent &event);
-    TCourseRecord course(int32_t Group, int32_t Course) const;
+    // One library read of a course: its figures into Rec (all zero for a
+    // course that does not exist, whose name is then nil), Rec's name left
+    // as it is; the library's name is the result, valid until the next call.
+    const char *readCourse(int32_t Group, int32_t Course, TCourseRecord &Rec) const;
+    // The figures alone: the name is not converted.
+    TCourseRecord courseFigures(int32_t Group, int32_t Course) const;
     void period(char *start, char *end) const;
 
     const TPlmLibrary &m_plm;

@@ -56,10 +56,17 @@ void TCanvas::FillPolygon(const TPoint *points, int count, TColor color)
 {
     if (count < 3)
         return;
+    // Of a run of points in one column only the first and the last shape the
+    // area: the points between only go up and down on that column, whose
+    // pixels the edges below set anyway. A graph of many points per column
+    // is filled as a polygon of about two points a column.
     QPolygonF poly;
     poly.reserve(count);
-    for (int i = 0; i < count; ++i)
-        poly << QPointF(points[i].X + 0.5, FlipY(points[i].Y, m_size.height()) + 0.5);
+    for (int i = 0; i < count; ++i) {
+        const bool inRun = i > 0 && i + 1 < count && points[i - 1].X == points[i].X && points[i + 1].X == points[i].X;
+        if (!inRun)
+            poly << QPointF(points[i].X + 0.5, FlipY(points[i].Y, m_size.height()) + 0.5);
+    }
     m_painter->save();
     m_painter->setPen(Qt::NoPen);
     m_painter->setBrush(Resolve(color));
@@ -67,20 +74,14 @@ void TCanvas::FillPolygon(const TPoint *points, int count, TColor color)
     m_painter->restore();
     // The area includes its boundary pixels, as the system's fills do: the
     // edges are set in the same colour (this is no outline of its own).
-    const TColor pen = m_penColor;
-    const int width = m_penWidth;
-    const TPenStyle style = m_penStyle;
-    m_penColor = color;
-    m_penWidth = 1;
-    m_penStyle = psSolid;
+    std::vector<QRect> &blocks = m_blocks;
+    blocks.clear();
     for (int i = 0; i < count; ++i) {
         const TPoint &a = points[i];
         const TPoint &b = points[(i + 1) % count];
-        drawSegment(a.X, a.Y, b.X, b.Y);
+        segmentBlocks(a.X, a.Y, b.X, b.Y, 1, psSolid, blocks);
     }
-    m_penColor = pen;
-    m_penWidth = width;
-    m_penStyle = style;
+    fillBlocks(blocks, Resolve(color));
 }
 
 void TCanvas::LineTo(int x, int y)
@@ -99,33 +100,44 @@ void TCanvas::PolyLine(const TPoint *points, int count)
 {
     if (count <= 0)
         return;
-    MoveTo(points[0].X, points[0].Y);
+    // The blocks of all its lines in one fill: the lines of a long curve
+    // cost little more than their pixels.
+    std::vector<QRect> &blocks = m_blocks;
+    blocks.clear();
     for (int i = 1; i < count; ++i)
-        LineTo(points[i].X, points[i].Y);
+        segmentBlocks(points[i - 1].X, points[i - 1].Y, points[i].X, points[i].Y, m_penWidth, m_penStyle, blocks);
+    fillBlocks(blocks, Resolve(m_penColor));
+    m_pos = points[count - 1];
+}
+
+void TCanvas::drawSegment(int x1, int y1, int x2, int y2)
+{
+    std::vector<QRect> &blocks = m_blocks;
+    blocks.clear();
+    segmentBlocks(x1, y1, x2, y2, m_penWidth, m_penStyle, blocks);
+    fillBlocks(blocks, Resolve(m_penColor));
 }
 
 // Lines are rasterised here rather than by Qt, so that both end points are
 // always drawn and a dotted line sets every other pixel. A pen of width w
-// sets a w x w block per point, reaching right and down from it.
-void TCanvas::drawSegment(int x1, int y1, int x2, int y2)
+// sets a w x w block per point, reaching right and down from it; a solid
+// line along an axis is one block.
+void TCanvas::segmentBlocks(int x1, int y1, int x2, int y2, int w, TPenStyle style,
+                            std::vector<QRect> &blocks) const
 {
-    const QColor color = Resolve(m_penColor);
-    const int w = m_penWidth;
-    if (m_penStyle == psSolid && (x1 == x2 || y1 == y2)) {
+    if (style == psSolid && (x1 == x2 || y1 == y2)) {
         const int l = std::min(x1, x2), r = std::max(x1, x2);
         const int b = std::min(y1, y2), t = std::max(y1, y2);
-        m_painter->fillRect(qt(TRect{l, b - (w - 1), r + (w - 1), t}), color);
+        appendBlock(blocks, qt(TRect{l, b - (w - 1), r + (w - 1), t}));
         return;
     }
     const int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
     const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
     int err = dx + dy;
     int x = x1, y = y1;
-    std::vector<QRect> blocks;
-    blocks.reserve(size_t(std::max(dx, -dy)) + 1);
     for (int step = 0;; ++step) {
-        if (m_penStyle == psSolid || step % 2 == 0)
-            blocks.push_back(qt(TRect{x, y - (w - 1), x + (w - 1), y}));
+        if (style == psSolid || step % 2 == 0)
+            appendBlock(blocks, qt(TRect{x, y - (w - 1), x + (w - 1), y}));
         if (x == x2 && y == y2)
             break;
         const int e2 = 2 * err;
@@ -137,6 +149,35 @@ void TCanvas::drawSegment(int x1, int y1, int x2, int y2)
             err += dx;
             y += sy;
         }
+    }
+}
+
+// A block that continues the last one in its column or its row is joined to
+// it: the lines of a curve of many points per column (a graph in a narrow
+// cell) come to few blocks, and their union is the same pixels.
+void TCanvas::appendBlock(std::vector<QRect> &blocks, const QRect &block)
+{
+    if (!blocks.empty()) {
+        QRect &last = blocks.back();
+        const bool column = last.left() == block.left() && last.right() == block.right() &&
+                            block.top() <= last.bottom() + 1 && last.top() <= block.bottom() + 1;
+        const bool row = last.top() == block.top() && last.bottom() == block.bottom() &&
+                         block.left() <= last.right() + 1 && last.left() <= block.right() + 1;
+        if (column || row) {
+            last = last.united(block);
+            return;
+        }
+    }
+    blocks.push_back(block);
+}
+
+void TCanvas::fillBlocks(const std::vector<QRect> &blocks, const QColor &color)
+{
+    if (blocks.empty())
+        return;
+    if (blocks.size() == 1) {
+        m_painter->fillRect(blocks.front(), color);
+        return;
     }
     m_painter->save();
     m_painter->setPen(Qt::NoPen);

@@ -17,6 +17,7 @@
 #include <QSize>
 #include <QString>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -103,6 +104,11 @@ public:
 private:
     void applyClip();
     void drawSegment(int x1, int y1, int x2, int y2);
+    // The pixel blocks of a line of pen width w and that style, appended.
+    void segmentBlocks(int x1, int y1, int x2, int y2, int w, TPenStyle style, std::vector<QRect> &blocks) const;
+    static void appendBlock(std::vector<QRect> &blocks, const QRect &block);
+    // Fills the blocks (Qt's coordinates) in one colour.
+    void fillBlocks(const std::vector<QRect> &blocks, const QColor &color);
     QRect qt(const TRect &r) const { return ToQtRect(r, m_size.height()); }
 
     QPainter *m_painter;
@@ -116,4 +122,5 @@ private:
     QFont m_font;
     TPoint m_pos;
     std::optional<QRegion> m_clip;   // in Qt coordinates
+    std::vector<QRect> m_blocks;     // reused by the lines, so drawing allocates little
 };

@@ -502,8 +502,8 @@ std::int32_t Connection::handleFrame(const std::shared_ptr<Session> &session, pl
     };
     switch (frame.type) {
     case FrameType::Groups: {
-        // The new tables are built without the lock (the history of a big
-        // server takes a while to set up) and swapped in whole; the old ones
+        // The new tables are built without the lock (the list of a big
+        // server takes a while to take in) and swapped in whole; the old ones
         // are freed after the lock is let go.
         Tables fresh;
         if (!plmwire::decodeGroups(frame.payload, fresh.groups))

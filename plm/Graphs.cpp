@@ -72,12 +72,18 @@ void GraphHistory::reset(std::int32_t capacity, const std::vector<std::uint32_t>
     size_ = 0;
     head_ = 0;
     firstTimeMs_ = 0;
-    times_.assign(capacity_, 0);
-    receive_.assign(static_cast<std::size_t>(capacity_) * courses, 0);
-    send_.assign(static_cast<std::size_t>(capacity_) * courses, 0);
-    groupReceive_.assign(static_cast<std::size_t>(capacity_) * groups, 0);
-    groupSend_.assign(static_cast<std::size_t>(capacity_) * groups, 0);
-    groupTotal_.assign(static_cast<std::size_t>(capacity_) * groups, 0);
+    // Room for every slot is taken now and filled as the samples arrive: the
+    // history of a large server is not cleared up front in one pass.
+    auto reserve = [](auto &series, std::int64_t slots, std::int64_t width) {
+        series = {};
+        series.reserve(static_cast<std::size_t>(slots * width));
+    };
+    reserve(times_, capacity_, 1);
+    reserve(receive_, capacity_, courses);
+    reserve(send_, capacity_, courses);
+    reserve(groupReceive_, capacity_, groups);
+    reserve(groupSend_, capacity_, groups);
+    reserve(groupTotal_, capacity_, groups);
 }
 
 void GraphHistory::add(std::int64_t timeMs, const std::vector<plmwire::CourseFigures> &courses,
@@ -90,6 +96,15 @@ void GraphHistory::add(std::int64_t timeMs, const std::vector<plmwire::CourseFig
         firstTimeMs_ = timeMs;
     std::size_t n = courses.size();
     std::size_t s = static_cast<std::size_t>(head_);
+    if (times_.size() == s) {
+        // Still filling: the slot is new, at the end of every series.
+        times_.push_back(0);
+        receive_.resize(receive_.size() + n);
+        send_.resize(send_.size() + n);
+        groupReceive_.resize(groupReceive_.size() + groups);
+        groupSend_.resize(groupSend_.size() + groups);
+        groupTotal_.resize(groupTotal_.size() + groups);
+    }
     times_[s] = timeMs;
     for (std::size_t c = 0; c < n; ++c) {
         receive_[s * n + c] = courses[c].receiveSpeed;

@@ -69,6 +69,8 @@ private:
     std::int64_t spanMs_ = 0; // from setup; 0 until then
     std::int64_t firstTimeMs_ = 0;
     std::vector<std::uint32_t> firstCourse_{0};
+    // The series hold the slots written so far: up to capacity_, reserved
+    // by reset() and filled by add().
     std::vector<std::int64_t> times_;       // [slot]
     std::vector<std::int32_t> receive_;     // [slot * courses + course]
     std::vector<std::int32_t> send_;

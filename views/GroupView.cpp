@@ -42,9 +42,8 @@ int32_t sign(T a, T b)
 }
 
 // Byte-wise, characters as unsigned bytes; a prefix is the smaller.
-int32_t compareNames(const QString &a, const QString &b)
+int32_t compareNames(const QByteArray &x, const QByteArray &y)
 {
-    const QByteArray x = a.toUtf8(), y = b.toUtf8();
     const auto n = std::min(x.size(), y.size());
     for (qsizetype i = 0; i < n; ++i) {
         const auto cx = uint8_t(x[i]), cy = uint8_t(y[i]);
@@ -52,6 +51,15 @@ int32_t compareNames(const QString &a, const QString &b)
             return cx < cy ? -1 : 1;
     }
     return sign(x.size(), y.size());
+}
+
+// The value of a row in values read for a sort; a row the reading did not
+// cover has that of a course that does not exist (empty name, zero figures).
+template <class T>
+const T &keyOf(const std::vector<T> &values, int32_t row)
+{
+    static const T none{};
+    return row >= 0 && size_t(row) < values.size() ? values[size_t(row)] : none;
 }
 
 // Hands the events of the objects it watches to a function of the form.
@@ -426,22 +434,41 @@ void TFormGroup::DataGridGroupOnGetFields(TObject *, int32_t Row, TDGLine *Line)
     Line->SetField(loadColumn, QString());
 }
 
+void TFormGroup::readSortKeys(int32_t SortField)
+{
+    SortKeys &keys = m_sortKeys;
+    keys.serial = DataGridGroup->SortSerial();
+    keys.field = SortField;
+    keys.counters.clear();
+    keys.speeds.clear();
+    keys.names.clear();
+    const int32_t rows = DataGridGroup->Count();
+    for (int32_t row = 0; row < rows; ++row) {
+        switch (SortField) {
+        case 0: keys.names.push_back(Client->CourseName(Tag, row).toUtf8()); break;
+        case 1: keys.counters.push_back(Client->CourseSent(Tag, row)); break;
+        case 2: keys.speeds.push_back(Client->CourseSendSpeed(Tag, row)); break;
+        case 3: keys.counters.push_back(Client->CourseReceived(Tag, row)); break;
+        case 4: keys.speeds.push_back(Client->CourseReceiveSpeed(Tag, row)); break;
+        default: return;
+        }
+    }
+}
+
 void TFormGroup::DataGridGroupOnCompare(TObject *, int32_t Row1, int32_t Row2, int32_t SortField,
                                         int32_t &Result)
 {
-    if (!Client) {
-        Result = 0;
+    Result = 0;
+    if (!Client || SortField < 0 || SortField > 4)
         return;
-    }
+    if (m_sortKeys.serial != DataGridGroup->SortSerial() || m_sortKeys.field != SortField)
+        readSortKeys(SortField);
+    const SortKeys &k = m_sortKeys;
     switch (SortField) {
-    case 0: Result = compareNames(Client->CourseName(Tag, Row2), Client->CourseName(Tag, Row1)); break;
-    case 1: Result = CompareCounter64(Client->CourseSent(Tag, Row2), Client->CourseSent(Tag, Row1)); break;
-    case 2: Result = sign(Client->CourseSendSpeed(Tag, Row2), Client->CourseSendSpeed(Tag, Row1)); break;
-    case 3:
-        Result = CompareCounter64(Client->CourseReceived(Tag, Row2), Client->CourseReceived(Tag, Row1));
-        break;
-    case 4: Result = sign(Client->CourseReceiveSpeed(Tag, Row2), Client->CourseReceiveSpeed(Tag, Row1)); break;
-    default: Result = 0; break;
+    case 0: Result = compareNames(keyOf(k.names, Row2), keyOf(k.names, Row1)); break;
+    case 1:
+    case 3: Result = CompareCounter64(keyOf(k.counters, Row2), keyOf(k.counters, Row1)); break;
+    default: Result = sign(keyOf(k.speeds, Row2), keyOf(k.speeds, Row1)); break;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "Menus.h"
 #include "SearchParams.h"
 
+#include <QByteArray>
 #include <QPointer>
 #include <QString>
 #include <cstdint>
@@ -131,6 +132,21 @@ private:
     void placeGridIn(QWidget *parent, bool showGrid = true);
     int32_t menuColumn() const;
     bool filterEvent(QObject *watched, QEvent *e);
+    // Reads the values of SortField of every row from the link, for the
+    // grid's present sort.
+    void readSortKeys(int32_t SortField);
+
+    // The compared values of the rows, read once per sort at its first
+    // comparison: a comparison then reads no library, and one sort sees one
+    // reading of the figures even while a reply changes them.
+    struct SortKeys {
+        uint32_t serial = 0;               // the grid's SortSerial they were read for
+        int32_t field = -1;                // -1: nothing read yet
+        std::vector<QByteArray> names;     // field 0, as UTF-8
+        std::vector<Counter64> counters;   // fields 1 and 3
+        std::vector<int32_t> speeds;       // fields 2 and 4
+    };
+    SortKeys m_sortKeys;
 
     bool m_setUp = false;
     int m_stateDepth = 0;

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -579,6 +581,42 @@ TEST_F(SideBarTest, RepaintPagePaintsOnlyThePage)
     bar.RepaintPage();
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0], bar.PageRect());
+}
+
+// A paint of a band of rows (the open page after a statistics reply, a strip
+// uncovered by a window) shows there exactly what the whole paint shows,
+// however the band cuts the headers, with the open tab anywhere and the
+// headers scrolled.
+TEST_F(SideBarTest, APaintOfAnyBandShowsWhatTheWholePaintShowsThere)
+{
+    for (int i = 0; i < 30; ++i)
+        bar.Tabs().AddObject(QStringLiteral("Group %1").arg(i), i);
+    bar.OnDrawTab = [](TObject *, const TRect &page, const TRect &, TCanvas &canvas) {
+        canvas.FillRect(page, PageColor);
+    };
+    struct Case {
+        int select, position;
+    };
+    for (const Case &c : {Case{0, 0}, Case{7, 0}, Case{29, 0}, Case{12, 55}, Case{20, 1000}}) {
+        SCOPED_TRACE(::testing::Message() << "tab " << c.select << " open, scrolled to " << c.position);
+        bar.SetSelect(c.select);
+        if (bar.ScrollBar().Visible())
+            bar.ScrollBar().SetPosition(c.position);
+        flush();
+        QImage whole(bar.size(), QImage::Format_RGB32);
+        bar.render(&whole);
+        for (int height : {1, 23}) {
+            for (int y = 0; y < bar.height(); ++y) {
+                QImage band(bar.size(), QImage::Format_RGB32);
+                band.fill(Qt::magenta);
+                bar.render(&band, QPoint(0, y), QRegion(0, y, bar.width(), height));   // the band at its place
+                for (int row = y; row < std::min(y + height, bar.height()); ++row)
+                    for (int x = 0; x < bar.width(); ++x)
+                        ASSERT_EQ(band.pixel(x, row), whole.pixel(x, row))
+                            << "at " << x << "," << row << " of a band of " << height << " rows from " << y;
+            }
+        }
+    }
 }
 
 TEST_F(SideBarTest, StoredBlockHoldsTheTextsWithCrLfAndANul)

@@ -4,10 +4,12 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPolygonF>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -219,6 +221,74 @@ TEST(Canvas, FilledPolygonHasNoOutlineBeyondItsArea)
     EXPECT_TRUE(changed.count({10, 10}));
     EXPECT_TRUE(changed.count({30, 10}));
     EXPECT_TRUE(changed.count({10, 30}));
+}
+
+// Load graphs: curves of one to many points per column in a narrow cell.
+// A polyline sets exactly the pixels of its lines drawn one by one, and a
+// filled polygon exactly its area and the pixels of its edges, however many
+// of its points share a column.
+TEST(Canvas, LongCurvesSetThePixelsOfTheirLinesAndArea)
+{
+    struct Case {
+        int perColumn;   // points a column, about
+        int width;
+        TPenStyle style;
+    };
+    const Case cases[] = {{1, 1, psSolid}, {3, 1, psSolid}, {14, 1, psSolid}, {40, 1, psSolid},
+                          {14, 2, psSolid}, {5, 1, psDot}};
+    uint32_t seed = 7;
+    const auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    for (const Case &c : cases) {
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(::testing::Message() << c.perColumn << " points a column, width " << c.width
+                                              << (c.style == psDot ? " dotted" : "") << ", round " << round);
+            // a cell 62 wide and 20 high, closed along its bottom as a load
+            // graph is; or, in the last round, points anywhere in a narrow band
+            std::vector<TPoint> curve{{20, 30}};
+            for (int i = 0; i < 62 * c.perColumn; ++i)
+                curve.push_back(round < 3 ? TPoint{20 + i / c.perColumn, 30 + next(21)}
+                                          : TPoint{20 + next(8), 20 + next(60)});
+            curve.push_back(TPoint{curve.back().X, 30});
+            const int n = int(curve.size());
+
+            QImage line, lines, area, reference;
+            changedPixels([&](TCanvas &cv) {
+                cv.SetPenColor(0xFFFFFF);
+                cv.SetPenWidth(c.width);
+                cv.SetPenStyle(c.style);
+                cv.PolyLine(curve.data() + 1, n - 2);
+            }, &line);
+            changedPixels([&](TCanvas &cv) {
+                cv.SetPenColor(0xFFFFFF);
+                cv.SetPenWidth(c.width);
+                cv.SetPenStyle(c.style);
+                for (int i = 2; i < n - 1; ++i)
+                    cv.Line(curve[size_t(i) - 1].X, curve[size_t(i) - 1].Y, curve[size_t(i)].X, curve[size_t(i)].Y);
+            }, &lines);
+            EXPECT_TRUE(line == lines) << "the polyline";
+
+            changedPixels([&](TCanvas &cv) { cv.FillPolygon(curve.data(), n, 0x40CF40); }, &area);
+            changedPixels([&](TCanvas &cv) {
+                QPolygonF poly;
+                for (const TPoint &p : curve)
+                    poly << QPointF(p.X + 0.5, Size - 1 - p.Y + 0.5);
+                QPainter &painter = *cv.Painter();
+                painter.save();
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(QColor(0x40, 0xCF, 0x40));
+                painter.drawPolygon(poly, Qt::WindingFill);
+                painter.restore();
+                cv.SetPenColor(0x40CF40);
+                for (int i = 0; i < n; ++i)
+                    cv.Line(curve[size_t(i)].X, curve[size_t(i)].Y, curve[size_t(i + 1) % size_t(n)].X,
+                            curve[size_t(i + 1) % size_t(n)].Y);
+            }, &reference);
+            EXPECT_TRUE(area == reference) << "the filled polygon";
+        }
+    }
 }
 
 TEST(Canvas, TextCellLandsWithItsLowerLeftCornerOnThePoint)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -138,4 +139,69 @@ TEST(GraphHistory, PhaseCountsSecondsToTheNewestSample)
     add(history, 2000, 0, 0);
     add(history, 61700, 0, 0);
     EXPECT_EQ(history.phase(), 61);
+}
+
+// Samples show the same whether the history is still filling, just full or
+// has wrapped round, and a history reset to another capacity and shape
+// shows only its own samples, none for a course before its first. Courses
+// beyond the third carry no data. In a
+// rectangle as high as the peak (1024, the group's sums staying below it)
+// a value is its y.
+TEST(GraphHistory, EverySampleShowsAsItArrivedWhileTheRingFillsAndWraps)
+{
+    struct Case {
+        int32_t capacity, samples;
+    };
+    const Case cases[] = {{4, 0}, {4, 1}, {4, 3}, {4, 4}, {4, 5}, {4, 11}, {1, 3}, {7, 15}};
+    const PlmRect rect{0, 0, 600, 1024};
+    const auto receive = [](int i) { return 10 * i + 1; };
+    const auto send = [](int i) { return 500 + i; };
+    GraphHistory history;
+    uint32_t extra = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.capacity << " slots, " << c.samples << " samples");
+        // Another shape each time: two courses in group 0, one or more in group 1.
+        extra = (extra + 2) % 5;
+        const std::vector<uint32_t> shape{0, 2, 3 + extra};
+        history.reset(c.capacity, shape);
+        std::vector<PlmPoint> p(size_t(c.capacity) + 1, PlmPoint{-7, -7});
+        EXPECT_EQ(history.courseGraph(1, 0, 0, rect, p.data()), 0) << "a course before its first sample";
+        for (int i = 0; i < c.samples; ++i) {
+            std::vector<plmwire::CourseFigures> f(shape.back());
+            f[0].receiveSpeed = receive(i);
+            f[0].sendSpeed = -1;
+            f[1].receiveSpeed = -1;
+            f[1].sendSpeed = send(i);
+            f[2].receiveSpeed = receive(i) + 1;
+            f[2].sendSpeed = 0;
+            history.add(1000 * i, f, groupTotals(f, shape));
+        }
+        const int32_t kept = std::min(c.capacity, c.samples);
+        ASSERT_EQ(history.setup(rect, 3600, p.data()), kept);
+        EXPECT_EQ(p[size_t(kept)].X, -7) << "nothing written past the kept samples";
+        ASSERT_EQ(history.courseGraph(0, 0, 0, rect, p.data()), kept);
+        std::vector<int32_t> ys, expected;
+        for (int32_t k = 0; k < kept; ++k) {
+            ys.push_back(p[size_t(k)].Y);
+            expected.push_back(receive(c.samples - kept + k));
+        }
+        EXPECT_EQ(ys, expected) << "receive curve of course 0";
+        ASSERT_EQ(history.courseGraph(0, 1, 1, rect, p.data()), kept);
+        ys.clear();
+        expected.clear();
+        for (int32_t k = 0; k < kept; ++k) {
+            ys.push_back(p[size_t(k)].Y);
+            expected.push_back(send(c.samples - kept + k));
+        }
+        EXPECT_EQ(ys, expected) << "send curve of course 1";
+        ASSERT_EQ(history.courseGraph(1, 0, 0, rect, p.data()), kept);
+        if (kept > 0) {
+            EXPECT_EQ(p[size_t(kept) - 1].Y, receive(c.samples - 1) + 1) << "the group of its own";
+        }
+        ASSERT_EQ(history.groupGraph(0, rect, p.data()), kept);
+        if (kept > 0) {
+            EXPECT_EQ(p[size_t(kept) - 1].Y, receive(c.samples - 1) + send(c.samples - 1));
+            EXPECT_EQ(history.phase(), c.samples - 1) << "seconds since the first sample";
+        }
+    }
 }

@@ -190,6 +190,52 @@ TEST_F(PlmSession, GraphsFollowTheStatisticsReplies)
     EXPECT_EQ(points[3].Y, rect.Bottom);
 }
 
+// A connect starts a new history of its own point count, first empty: no
+// course has a point before the session's first statistics reply. The newest
+// point of a course is its receive speed in the group's scale.
+TEST_F(PlmSession, AReconnectWithAnotherPointCountKeepsThatManyOfItsOwnSamples)
+{
+    const PlmRect rect{0, 0, 299, 99};
+    const auto newestMatchesTheFigures = [&](int32_t group, int32_t course, int32_t n,
+                                             const std::vector<PlmPoint> &points) {
+        PlmCounter64 sent, received;
+        int32_t sendSpeed = 0, receiveSpeed = 0;
+        PlmCourse(h, group, course, &sent, &received, &sendSpeed, &receiveSpeed);
+        const int64_t peak = PlmGroupPeak(h, group);
+        const int64_t y = std::min<int64_t>((std::max(receiveSpeed, 0) * int64_t(rect.Top) + peak / 2) / peak, rect.Top);
+        return n > 0 && points[size_t(n) - 1].X == rect.Right && points[size_t(n) - 1].Y == y;
+    };
+    struct Case {
+        int32_t pointCount, replies, kept;
+    };
+    const Case cases[] = {{5, 3, 3}, {2, 4, 2}, {8, 6, 6}, {3, 3, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "point count " << c.pointCount << ", " << c.replies << " replies");
+        ASSERT_EQ(PlmConnect(h, server.address().c_str(), server.port(), c.pointCount), 0);
+        ASSERT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
+        std::vector<PlmPoint> points(size_t(c.pointCount) + 1, PlmPoint{-1, -1});
+        EXPECT_EQ(PlmGraphSetup(h, &rect, 60, points.data()), 0);
+        for (int32_t g = 0; g < PlmGroupCount(h); ++g) {
+            int32_t courses = 0;
+            PlmGroup(h, g, &courses);
+            for (int32_t course = -1; course < courses; ++course)
+                EXPECT_EQ(PlmCourseGraph(h, g, course, 0, &rect, points.data()), 0) << g << "/" << course;
+            EXPECT_EQ(PlmGroupGraph(h, g, &rect, points.data()), 0) << g;
+        }
+        EXPECT_EQ(points[0].X, -1) << "nothing written before the first reply";
+        for (int i = 0; i < c.replies; ++i)
+            statistics();
+        EXPECT_EQ(PlmGraphSetup(h, &rect, 60, points.data()), c.kept);
+        EXPECT_EQ(points[size_t(c.pointCount)].X, -1) << "nothing written past the point count";
+        for (const auto &[group, course] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{2, 0}}) {
+            const int32_t n = PlmCourseGraph(h, group, course, 0, &rect, points.data());
+            EXPECT_EQ(n, c.kept) << group << "/" << course;
+            EXPECT_TRUE(newestMatchesTheFigures(group, course, n, points)) << group << "/" << course;
+        }
+        EXPECT_EQ(points[size_t(c.pointCount)].X, -1);
+    }
+}
+
 TEST_F(PlmSession, AFinishedSessionLeavesNothingBehind)
 {
     ASSERT_EQ(waitForReply(h, PLM_REPLY_GROUPS), 0);
@@ -297,13 +343,13 @@ TEST(PlmRulesAnswers, EmptyTextForACourseWithoutRulesMinusSevenOnlyFromAServerWi
 }
 
 // The group list of 100 x 1000 courses with a point count of 1000 (a
-// history of some 270 MB to set up) and statistics of that size: a thread
-// reading beside them never waits long. Best of three rounds, so that a
-// reader descheduled on a loaded machine does not count; a reader that
-// waited for the set-up took some 180 ms in every round. The reader yields
-// between reads, so on a loaded machine it may read only a few hundred
-// times a round; what counts is that it read while the group list and
-// the statistics were handled.
+// history of some 270 MB) and statistics of that size: a thread reading
+// beside them never waits long. Best of three rounds, so that a reader
+// descheduled on a loaded machine does not count; a reader that waited for
+// the tables to be built took some 180 ms in every round. The reader reads
+// before the connect; it yields between reads, so on a loaded machine it
+// may read only a few hundred times a round: what counts is that it read
+// while the group list and the statistics were handled.
 TEST(PlmScale, AReaderNeverWaitsLongBehindABigGroupListOrStatistics)
 {
     ServerProcess server({"--groups", "100", "--courses", "1000"});
@@ -313,6 +359,10 @@ TEST(PlmScale, AReaderNeverWaitsLongBehindABigGroupListOrStatistics)
         PlmHandle h = PlmCreate(); // a connection object of its own: its tables start unused
         {
             ReadWaitProbe reader(h);
+            const auto deadline = Clock::now() + std::chrono::seconds(30);
+            while (reader.reads() == 0 && Clock::now() < deadline)
+                std::this_thread::yield();
+            ASSERT_GT(reader.reads(), 0) << "the reader reads before the connect";
             EXPECT_EQ(PlmConnect(h, server.address().c_str(), server.port(), 1000), 0);
             const long long beforeList = reader.reads();
             EXPECT_EQ(waitForReply(h, PLM_REPLY_GROUPS, 30000), 0);

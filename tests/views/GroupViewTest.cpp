@@ -19,6 +19,10 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+#include <string>
+
 namespace {
 
 // The main window's part: a command target around the multi-document area
@@ -437,6 +441,127 @@ TEST_F(GroupWindow, ComparisonOfExtremesAndNames)
     f.MenuItem8->Click();
     f.DataGridGroup->SetSortType(1);   // sort field 5: all rows equal
     EXPECT_EQ(shownOrder(f), (std::vector<int>{4, 3, 2, 1, 0}));
+}
+
+// The comparison table as the user meets it through the header menu: ties,
+// speeds without data and at the ends of their range, counters beyond 32
+// bits, names as bytes.
+TEST_F(GroupWindow, SortOrdersFollowTheComparisonTable)
+{
+    constexpr uint64_t G = uint64_t(1) << 32;
+    constexpr int32_t Min = std::numeric_limits<int32_t>::min(), Max = std::numeric_limits<int32_t>::max();
+    struct Case {
+        const char *what;
+        std::vector<ViewsPlm::Course> courses;
+        int column;
+        bool forward;
+        std::vector<int> order;
+    };
+    const auto sent = [](std::vector<uint64_t> values) {
+        std::vector<ViewsPlm::Course> c;
+        for (uint64_t v : values)
+            c.push_back({"c", v, v, 1, 1});
+        return c;
+    };
+    const auto speeds = [](std::vector<int32_t> values) {
+        std::vector<ViewsPlm::Course> c;
+        for (int32_t v : values)
+            c.push_back({"c", 0, 0, v, v});
+        return c;
+    };
+    const auto names = [](std::vector<std::string> values) {
+        std::vector<ViewsPlm::Course> c;
+        for (const std::string &v : values)
+            c.push_back({v, 0, 0, 0, 0});
+        return c;
+    };
+    const Case cases[] = {
+        {"equal bytes sent: higher rows first", sent({5000, 5000, 5000, 7, 5000}), 1, true, {3, 4, 2, 1, 0}},
+        {"equal bytes sent backward", sent({5000, 5000, 5000, 7, 5000}), 1, false, {4, 2, 1, 0, 3}},
+        {"bytes sent beyond 32 bits", sent({G + 1, G - 1, 1, 2 * G, G + 1, ~uint64_t(0)}), 1, true, {2, 1, 4, 0, 3, 5}},
+        {"bytes received beyond 32 bits backward", sent({G + 1, G - 1, 1, 2 * G, G + 1, ~uint64_t(0)}), 3, false,
+         {5, 3, 4, 0, 1, 2}},
+        {"send speeds: no data below every speed", speeds({-1, 0, Min, 300, -5, Max, 300}), 2, true,
+         {2, 4, 0, 1, 6, 3, 5}},
+        {"receive speeds backward", speeds({-1, 0, Min, 300, -5, Max, 300}), 4, false, {5, 6, 3, 1, 0, 4, 2}},
+        {"names as bytes, a prefix first", names({"b", "B", "\xC3\xA4", "a", "ab", "a"}), 0, true,
+         {1, 5, 3, 4, 0, 2}},
+        {"names backward", names({"b", "B", "\xC3\xA4", "a", "ab", "a"}), 0, false, {2, 0, 4, 5, 3, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        plm.groups[1].courses = c.courses;
+        TFormGroup &f = open(1);
+        openMenu(f, c.column);
+        (c.forward ? f.MenuItem6 : f.MenuItem7)->Click();
+        EXPECT_EQ(shownOrder(f), c.order);
+        closeAll();
+    }
+}
+
+// Each sort reads the compared figure of every course once, at the time of
+// that sort: the next reply's figures, and another column's, give the next
+// order.
+TEST_F(GroupWindow, EachSortReadsEveryCourseOnceAndSeesTheNewestFigures)
+{
+    std::vector<ViewsPlm::Course> courses;
+    uint64_t x = 12345;
+    for (int i = 0; i < 1000; ++i) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        courses.push_back({"course" + std::to_string(i), x >> 40, x >> 20, int32_t(x >> 50) - 4000, 1});
+    }
+    plm.groups[1].courses = courses;
+    TFormGroup &f = open(1);   // sorted forward by bytes sent
+    TDataGrid &grid = *f.DataGridGroup;
+    const auto sortedBy = [&](auto value) {
+        const std::vector<int> order = shownOrder(f);
+        for (size_t p = 1; p < order.size(); ++p) {
+            const auto &a = plm.groups[1].courses[size_t(order[p - 1])];
+            const auto &b = plm.groups[1].courses[size_t(order[p])];
+            if (value(a) > value(b) || (value(a) == value(b) && order[p - 1] < order[p]))
+                return false;
+        }
+        return order.size() == 1000;
+    };
+    const auto bySent = [](const ViewsPlm::Course &c) { return c.sent; };
+    EXPECT_TRUE(sortedBy(bySent));
+
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        std::function<bool()> sorted;
+        int sorts;   // the menu's two writers sort once each
+    };
+    const Step steps[] = {
+        {"a reply with new figures",
+         [&] {
+             for (auto &c : plm.groups[1].courses)
+                 c.sent = ~c.sent;
+             f.RefreshData();
+         },
+         [&] { return sortedBy(bySent); }, 1},
+        {"another column from the header menu",
+         [&] {
+             openMenu(f, 2);
+             f.MenuItem6->Click();
+         },
+         [&] { return sortedBy([](const ViewsPlm::Course &c) { return int64_t(c.sendSpeed); }); }, 2},
+        {"the next reply, by that column",
+         [&] {
+             for (auto &c : plm.groups[1].courses)
+                 c.sendSpeed = -c.sendSpeed;
+             f.RefreshData();
+         },
+         [&] { return sortedBy([](const ViewsPlm::Course &c) { return int64_t(c.sendSpeed); }); }, 1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        const int64_t before = plm.courseReads;
+        step.act();
+        EXPECT_EQ(plm.courseReads - before, 1000 * step.sorts) << "one read a course and sort";
+        EXPECT_TRUE(step.sorted());
+    }
+    EXPECT_EQ(grid.Count(), 1000);
 }
 
 TEST_F(GroupWindow, AContextClickOnALoadCellOpensThatCoursesGraph)

@@ -56,6 +56,7 @@ struct Entries {
     static const char *Course(PlmHandle, int32_t group, int32_t course, PlmCounter64 *sent,
                               PlmCounter64 *received, int32_t *sendSpeed, int32_t *receiveSpeed)
     {
+        ++s().courseReads;
         if (group < 0 || group >= int32_t(s().groups.size()))
             return nullptr;
         const auto &courses = s().groups[size_t(group)].courses;

@@ -51,6 +51,8 @@ public:
     // "GroupPeak", "GraphSetup", "CourseGraph(g,c,k)", "GroupGraph(g)",
     // "GraphPhase", "Period", in order.
     std::vector<std::string> calls;
+    // How many course reads (PlmCourse) the views made.
+    int64_t courseReads = 0;
 
     std::unique_ptr<TClient> client;
 };
