@@ -364,8 +364,11 @@ TMdiChild::TMdiChild(QWidget *parent) : QWidget(parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    const int b = BorderWidth();
-    setContentsMargins(b, b + TitleHeight(), b, b);
+    const int b = BorderWidth(), t = TitleHeight();
+    setContentsMargins(b, b + t, b, b);
+    // Never smaller than its title bar with room to take it: bounds from a
+    // profile (or from code) cannot make a frame the user cannot find.
+    setMinimumSize(2 * b + 4 * t, 2 * b + t);
     if (auto *area = qobject_cast<TMdiArea *>(parent))
         area->AddChild(this);
 }
@@ -602,7 +605,7 @@ void TMdiChild::dragTo(const QPoint &global)
         g.moveLeft(std::clamp(g.left(), 3 * t - g.width(), std::max(areaW - 3 * t, 3 * t - g.width())));
         g.moveTop(std::clamp(g.top(), 0, std::max(areaH - b - t, 0)));
     } else {
-        const int minW = 2 * b + 4 * t, minH = 2 * b + t;
+        const int minW = minimumWidth(), minH = minimumHeight();
         const bool left = m_drag == Part::Left || m_drag == Part::TopLeft || m_drag == Part::BottomLeft;
         const bool right = m_drag == Part::Right || m_drag == Part::TopRight || m_drag == Part::BottomRight;
         const bool top = m_drag == Part::Top || m_drag == Part::TopLeft || m_drag == Part::TopRight;

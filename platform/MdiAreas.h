@@ -26,7 +26,8 @@
 // maximized. The window state is the widget's own (setWindowState,
 // showMaximized, showNormal): maximized, the child covers the whole area
 // and follows the area's size; restored, it returns to its normal
-// geometry. Its content (setWidget) fills the inside of the frame; the
+// geometry. It is never smaller than its title bar with room to take it
+// (its minimum size). Its content (setWidget) fills the inside of the frame; the
 // child does not own a content handed out by setWidget(nullptr). A child
 // belongs to the area it was added to until it is destroyed.
 #pragma once

@@ -130,6 +130,10 @@ void SetStoredWindowBounds(QWidget *w, const TRect &bounds)
 {
     Span s = qtSpan(w, bounds.Left, bounds.Bottom, int64_t(bounds.Right) - bounds.Left + 1,
                     int64_t(bounds.Top) - bounds.Bottom + 1);
+    // the window's own smallest size first, so that the fitting sees the
+    // size the window will take
+    s.width = std::max<int64_t>(s.width, w->minimumWidth());
+    s.height = std::max<int64_t>(s.height, w->minimumHeight());
     if (w->isWindow()) {
         const QRect area = clientAreaOnScreen(w, safeRect(s));
         if (!area.isEmpty())

@@ -8,6 +8,7 @@
 #include "GroupView.h"
 #include "HelpWindows.h"
 #include "Main.h"
+#include "MdiAreas.h"
 #include "Profiles.h"
 #include "WheelInput.h"
 
@@ -92,6 +93,9 @@ TEST_F(StoredSession, StoredRectanglesOfAnySizeFitTheScreenAndTheMainWindowPaint
         for (int g = 0; g < 2; ++g) {
             TFormGroup *w = form->FindGroupWindow(g);
             EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << "group window " << g;
+            // and big enough to be seen and taken by its title
+            EXPECT_GE(w->width(), 4 * TMdiChild::TitleHeight()) << "group window " << g;
+            EXPECT_GT(w->height(), TMdiChild::TitleHeight()) << "group window " << g;
         }
         // what the window shows is what it paints: a backing store of its size
         EXPECT_TRUE(waitFor([&] { return onScreen(form.get(), form->rect()) == freshlyPainted(form.get(), form->rect()); }))
