@@ -28,9 +28,9 @@ TRect WindowBounds(const QWidget *w);
 // are kept within +-16,777,215 and sizes within 0 to 16,777,215, Qt's limit.
 void SetWindowBounds(QWidget *w, int left, int bottom, int width, int height);
 // Sets bounds kept in a profile (of any size), fitted to where the window
-// can be seen, at the window's minimum size at least. A top-level window is sized at most to the available area of
-// the screen it lands on (the screen it covers most, else its own) and moved
-// onto it, its frame included once the window manager has framed it. A child
+// can be seen, at the window's minimum size at least. A top-level window is
+// sized at most to the available area of the screen it lands on (the screen
+// it covers most, else its own) and moved onto it, its frame included once the window manager has framed it. A child
 // window is sized at most to its parent's area; it keeps its place while part
 // of it lies in that area, and is moved onto the area when none does. A
 // parent without an area yet (not laid out) bounds nothing beyond Qt's limit.
