@@ -35,8 +35,13 @@ public:
     // figures stay exact while a pump is in the middle of a send.
     std::int64_t stopAfter(std::int64_t n);
     // Bytes forwarded from the server to the clients so far, and from the
-    // clients to the server.
-    std::int64_t forwarded() const { return forwarded_; }
+    // clients to the server. forwarded() waits for a send under way to be
+    // counted, so every byte a client has read is in it.
+    std::int64_t forwarded() const
+    {
+        std::lock_guard lock(accounting_);
+        return forwarded_;
+    }
     std::int64_t forwardedUp() const { return forwardedUp_; }
 
 private:
@@ -49,9 +54,9 @@ private:
     std::uint16_t port_ = 0;
     std::atomic<std::int64_t> rate_;
     // A send to a client and its count in forwarded_ and budget_ happen
-    // under accounting_, and so does stopAfter(); budget_ and forwarded_
-    // are written only there and may be read anywhere.
-    std::mutex accounting_;
+    // under accounting_, and so do stopAfter() and forwarded(): a client
+    // cannot see bytes that these do not count yet.
+    mutable std::mutex accounting_;
     std::atomic<std::int64_t> budget_{-1}; // -1: no limit
     std::atomic<std::int64_t> forwarded_{0};
     std::atomic<std::int64_t> forwardedUp_{0};
