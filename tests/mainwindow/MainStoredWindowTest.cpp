@@ -77,6 +77,9 @@ TEST_F(StoredSession, StoredRectanglesOfAnySizeFitTheScreenAndTheMainWindowPaint
         "2147483647,2147483647,2147483647,2147483647",
         "-2147483648,-2147483648,2147483647,2147483647",
     };
+    // No refresh after the first figures: the window then stands still, so
+    // that what it shows can be compared with what it paints.
+    setProfileKey("updatetime", "600");
     for (const QString &stored : cases) {
         SCOPED_TRACE(stored.toStdString());
         setKey("profile", "mainwin_pos", stored);

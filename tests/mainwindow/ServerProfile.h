@@ -21,12 +21,19 @@ inline void writeServerProfile(int number, const QString &name, const ServerProc
     ini.WriteBool("profile", "default", true);
 }
 
-// Serves events until done or ms have passed; answers done().
+// Serves events until done() holds or ms have passed; answers whether it
+// held. done() is not asked again once it held: what it looks at may change
+// without an event (the link thread fills the library's tables before the
+// window thread hears of them), and a condition that held is what counts.
 inline bool waitFor(const std::function<bool()> &done, int ms = 5000)
 {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < ms)
+    for (;;) {
+        if (done())
+            return true;
+        if (t.elapsed() >= ms)
+            return false;
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    }
 }
